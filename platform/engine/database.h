@@ -1,0 +1,36 @@
+#pragma once
+// An open database: one directory of Paradox tables.
+//
+// Tables are named with or without the ".db" extension, in any letter case:
+// "Verliezen", "verliezen.DB" and "VERLIEZEN.db" name the same file.
+// Every failure throws base::DbError with a message that names the table and
+// what failed.
+#include <memory>
+#include <string>
+
+#include "platform/engine/schema.h"
+
+namespace engine {
+
+class Table;
+
+class Database {
+ public:
+  // Opens the directory itself (used directly on Linux, and under every alias).
+  static std::shared_ptr<Database> open_directory(const std::string& directory);
+  // Resolves an alias (see alias.h) and opens its directory.
+  static std::shared_ptr<Database> open_alias(const std::string& alias);
+
+  virtual ~Database() = default;
+  virtual const std::string& directory() const = 0;
+
+  // Opens a table; the same open Table is shared by every caller of this
+  // Database until the last reference goes.
+  virtual std::shared_ptr<Table> open_table(const std::string& name) = 0;
+  // Creates a new table (level 7, code page 1252) with its primary and
+  // secondary indexes. Fails if it exists.
+  virtual void create_table(const std::string& name, const TableSchema& schema) = 0;
+  virtual bool table_exists(const std::string& name) const = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+// The two engine entry points the library calls directly, with the layout of
+// their records, and the engine's session settings.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+class Cursor;
+
+// Database description record: 357 bytes, szPhyName at byte 64 (261 bytes).
+#pragma pack(push, 1)
+struct DBDesc {
+  char szName[32];
+  char szText[32];
+  char szPhyName[261];
+  char szDbType[32];
+};
+#pragma pack(pop)
+static_assert(sizeof(DBDesc) == 357, "DBDesc is 357 bytes");
+static_assert(offsetof(DBDesc, szPhyName) == 64, "szPhyName at byte 64");
+
+constexpr int DBIERR_NONE = 0;
+constexpr int DBIERR_UNKNOWNDB = 0x2B01;
+
+// Writes the cursor's buffered changes to the files; returns an error code.
+int DbiSaveChanges(Cursor* cursor);
+// Fills desc for the alias; 0 on success, DBIERR_UNKNOWNDB for an unknown alias.
+int DbiGetDatabaseDesc(const char* alias, DBDesc* desc);
+
+// The network control directory, where the engine keeps its lock files.
+void set_net_file_dir(const std::string& directory);
+const std::string& net_file_dir();
+
+}  // namespace engine
