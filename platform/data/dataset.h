@@ -1,0 +1,194 @@
+#pragma once
+// A data set: rows of a table or of a query result, one of them current, with
+// at most one pending row being edited or inserted.
+//
+// Operations and the events they run, in order (state changes in brackets;
+// every state change is also reported to the data sources, see data_source.h):
+//
+//   open     before_open [opening] [browse] after_open after_scroll;
+//            the first visible row is current. Open when open: nothing.
+//   close    before_close [inactive] after_close; a pending row is dropped
+//            unwritten. Close when closed: nothing.
+//   append   settle (below), before_insert, a blank row [insert], master
+//            fields filled, on_new_record, after_insert. The row is not
+//            modified yet: values set by on_new_record and the master link do
+//            not count as a change.
+//   edit     in edit/insert state: nothing. With no visible row: as append.
+//            Otherwise before_edit [edit] after_edit.
+//   post     links write their edits (update_record), before_post, the row
+//            is written [browse] after_post. Not editing: base::DbError.
+//            A failed write leaves the row pending and the state unchanged.
+//   cancel   in edit/insert state: before_cancel, row dropped [browse]
+//            after_cancel. Otherwise nothing.
+//   remove   (delete) in insert state: as cancel. No visible row: DbError.
+//            Otherwise before_delete, the row removed [browse] after_delete
+//            after_scroll; the next row (else the previous) becomes current.
+//   refresh  settle, then the rows are read again; the current row stays
+//            current where it still exists, else the nearest row after it.
+//            Closed: base::DbError.
+//   navigation (first, last, next, prior, move_by, set_rec_no, go_to):
+//            settle, before_scroll, move, after_scroll.
+//
+// "Settle" a pending row: links write their edits; then a modified row is
+// posted (with its events) and an unmodified one cancelled.
+//
+// Event handlers may throw; the exception ends the operation and reaches its
+// caller. A data set is not copied; controls hold pointers to it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/component.h"
+#include "platform/data/dataset_state.h"
+#include "platform/engine/record.h"
+#include "platform/engine/schema.h"
+#include "platform/engine/value.h"
+
+namespace data {
+
+class DataSource;
+class Field;
+
+class DataSet : public base::Component {
+ public:
+  using Event = std::function<void(DataSet&)>;
+
+  explicit DataSet(base::Component* owner = nullptr, const std::string& name = {});
+  ~DataSet() override;
+
+  // --- state ---
+  DataSetState state() const { return state_; }
+  bool active() const { return state_ != DataSetState::Inactive; }
+  void set_active(bool on) { on ? open() : close(); }
+  bool modified() const { return modified_; }  // the pending row has a changed field
+
+  void open();
+  void close();
+
+  // --- rows ---
+  bool is_empty();             // no visible row
+  bool eof() const { return eof_; }  // a move went past the last row (or empty)
+  bool bof() const { return bof_; }  // a move went before the first row (or empty)
+  int record_count();          // visible stored rows; 0 when closed
+  // Position of the current row among the visible rows, from 1; 0 when there
+  // is none. While a new row is pending it is record_count() + 1: the new row
+  // stands after the last stored one.
+  int rec_no();
+  void set_rec_no(int rec_no);  // clamped to the visible rows
+
+  void first();
+  void last();
+  void next();
+  void prior();
+  // Moves by distance rows (negative: backwards); returns the rows moved.
+  int move_by(int distance);
+
+  // An identity of the current row that survives other changes; "" when none.
+  std::string bookmark();
+  bool go_to(const std::string& bookmark);  // false: row gone, nothing moved
+
+  // The visible row at position rec_no (from 1), read without moving the
+  // current row; for grids drawing rows around the current one. At the
+  // current position this is the active row (the pending one while editing).
+  engine::Record row_at(int rec_no);
+
+  // --- editing ---
+  void append();
+  void insert() { append(); }  // new rows always go after the last one
+  void edit();
+  void post();
+  void cancel();
+  void remove();
+  void refresh();
+  // Settles a pending row (see above); nothing in browse state.
+  void check_browse_mode();
+  virtual bool can_modify() const { return true; }
+
+  // --- fields ---
+  const std::vector<Field*>& fields() const { return fields_; }
+  int field_count() const { return static_cast<int>(fields_.size()); }
+  Field* find_field(const std::string& name) const;  // any case; nullptr if none
+  Field* field_by_name(const std::string& name) const;  // base::DbError if none
+  // The active row: pending while editing, otherwise current (blank if none).
+  const engine::Record& active_row() const;
+
+  // --- events ---
+  Event before_open, after_open, before_close, after_close;
+  Event before_insert, on_new_record, after_insert;
+  Event before_edit, after_edit;
+  Event before_post, after_post;
+  Event before_cancel, after_cancel;
+  Event before_delete, after_delete;
+  Event before_scroll, after_scroll;
+  Event after_refresh;
+
+ protected:
+  // What a concrete data set provides: a walk over its visible rows.
+  // Positioning calls return false when there is no such row, leaving the
+  // position unchanged.
+  virtual std::shared_ptr<const engine::TableSchema> do_open() = 0;  // throws on failure
+  virtual void do_close() = 0;
+  virtual bool do_first() = 0;
+  virtual bool do_last() = 0;
+  virtual bool do_next() = 0;
+  virtual bool do_prior() = 0;
+  virtual bool do_on_row() const = 0;
+  virtual engine::Record do_current() const = 0;
+  virtual std::string do_bookmark() const = 0;
+  virtual bool do_go_to(const std::string& bookmark) = 0;
+  virtual std::vector<std::string> do_visible_bookmarks() = 0;  // all visible rows, in order
+  virtual void do_insert(const engine::Record& row) = 0;  // positions on the new row
+  virtual void do_update(const engine::Record& row) = 0;
+  virtual void do_remove() = 0;
+  virtual void do_reread() {}
+  // Fills a new row's master fields (tables under a master link).
+  virtual void fill_new_row(engine::Record& row) {}
+
+  // For derived data sets: the visible set changed under the current row
+  // (filter, index, master moved). Settles, positions on the first visible
+  // row and tells the controls.
+  void rows_changed_reset();
+  // The same, keeping the current row where it is still visible.
+  void rows_changed_keep();
+  void ensure_closed(const char* what) const;  // DbError naming the operation
+  void set_state(DataSetState s);
+  void run(const Event& e) { if (e) e(*this); }
+  std::shared_ptr<const engine::TableSchema> schema() const { return schema_; }
+
+ private:
+  friend class Field;
+  friend class DataSource;
+  void set_field_value(Field& field, const engine::Value& v);
+  void attach_source(DataSource* s);
+  void detach_source(DataSource* s);
+  void attach_field(Field* f);
+  void detach_field(Field* f);
+  void bind_fields();
+  void unbind_fields();
+  void read_current();        // current_ from the walk, flags cleared of staleness
+  void invalidate_positions() { visible_valid_ = false; }
+  const std::vector<std::string>& visible();
+  void after_move(bool moved_forward, bool ok);
+  void notify_changed();
+  void notify_scrolled();
+  void notify_update_record();
+  void blank_current();
+
+  DataSetState state_ = DataSetState::Inactive;
+  std::shared_ptr<const engine::TableSchema> schema_;
+  engine::Record current_;  // copy of the current row (blank when none)
+  engine::Record pending_;  // the row being edited or inserted
+  bool has_current_ = false;
+  bool modified_ = false;
+  bool eof_ = true, bof_ = true;
+  std::vector<std::string> visible_;  // bookmarks of the visible rows, built on demand
+  bool visible_valid_ = false;
+  std::vector<Field*> fields_;                 // what fields() returns
+  std::vector<Field*> persistent_;             // given before opening
+  std::vector<std::unique_ptr<Field>> made_;   // made at open when none were given
+  std::vector<DataSource*> sources_;
+};
+
+}  // namespace data

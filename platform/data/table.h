@@ -1,0 +1,115 @@
+#pragma once
+// A table data set: the rows of one Paradox table of a database alias.
+//
+// Settings:
+//   database_name   the alias ("ZENTRA09"); only while closed
+//   table_name      with or without ".db", any case; only while closed
+//                   (base::DbError when open)
+//   index_name      a secondary index by name (any case), "" for the primary
+//                   key; may change while open: rows then show in the new
+//                   order and the current row stays current
+//   filter/filtered an expression over field names (see filter.h); only the
+//                   rows for which it holds are visible, counted and reachable
+//   master_source / master_fields
+//                   with both set, only rows whose first field of the current
+//                   index equals the master's field master_fields (e.g. "ID")
+//                   in the master's current row are visible; the set follows
+//                   the master whenever its current row changes; a new row
+//                   gets the master's value before on_new_record runs. Only
+//                   the matching rows are read (a range on the index).
+//
+// Settings survive closing and opening. The engine cursor is there for the
+// engine's save-changes call (engine::DbiSaveChanges) while the table is open.
+#include <memory>
+#include <string>
+
+#include "platform/data/dataset.h"
+#include "platform/data/filter.h"
+
+namespace engine {
+class Cursor;
+class Database;
+class Table;
+}  // namespace engine
+
+namespace data {
+
+class DataSource;
+
+class Table : public DataSet {
+ public:
+  explicit Table(base::Component* owner = nullptr, const std::string& name = {});
+  ~Table() override;
+
+  const std::string& database_name() const { return database_name_; }
+  void set_database_name(const std::string& alias);
+  const std::string& table_name() const { return table_name_; }
+  void set_table_name(const std::string& name);
+
+  const std::string& index_name() const { return index_name_; }
+  void set_index_name(const std::string& name);
+
+  const std::string& filter() const { return filter_text_; }
+  void set_filter(const std::string& expression);  // a bad expression fails when applied
+  bool filtered() const { return filtered_; }
+  void set_filtered(bool on);
+
+  DataSource* master_source() const;
+  void set_master_source(DataSource* source);
+  const std::string& master_fields() const { return master_fields_; }
+  void set_master_fields(const std::string& fields);
+
+  // Search by key: the first visible row whose first field of the current
+  // index equals key becomes current (set-key state in between, then browse).
+  // False without a match; the current row then stays current.
+  bool find_key(const engine::Value& key);
+
+  // The open engine cursor, nullptr while closed.
+  engine::Cursor* cursor() const { return cursor_.get(); }
+
+ protected:
+  std::shared_ptr<const engine::TableSchema> do_open() override;
+  void do_close() override;
+  bool do_first() override;
+  bool do_last() override;
+  bool do_next() override;
+  bool do_prior() override;
+  bool do_on_row() const override;
+  engine::Record do_current() const override;
+  std::string do_bookmark() const override;
+  bool do_go_to(const std::string& bookmark) override;
+  std::vector<std::string> do_visible_bookmarks() override;
+  void do_insert(const engine::Record& row) override;
+  void do_update(const engine::Record& row) override;
+  void do_remove() override;
+  void fill_new_row(engine::Record& row) override;
+
+ private:
+  class MasterLink;
+  friend class MasterLink;
+  void master_moved();
+  bool linked() const;
+  void apply_range();
+  int link_column() const;             // column of the first index field, -1 if none
+  engine::Value master_value() const;  // the master's current value; null if none
+  bool visible_row(const engine::Record& row) const;
+  bool skip_forward();                 // from the cursor's row to the next visible one
+  bool skip_backward();
+  void compile_filter();
+
+  std::string database_name_;
+  std::string table_name_;
+  std::string index_name_;
+  std::string filter_text_;
+  bool filtered_ = false;
+  std::string master_fields_;
+  std::unique_ptr<MasterLink> master_link_;
+  Filter filter_;
+  bool filter_ready_ = false;
+  bool range_applied_ = false;
+  std::shared_ptr<engine::Database> database_;
+  std::shared_ptr<engine::Table> table_;
+  std::unique_ptr<engine::Cursor> cursor_;
+};
+
+}  // namespace data
