@@ -1,0 +1,47 @@
+#pragma once
+// lossdb's commands. Each works on the Paradox tables in one directory and
+// throws CommandError (or the engine's base::DbError) with a message that says
+// what failed and where; main() prints it and exits with 1.
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/lossdb/arguments.h"
+
+namespace lossdb {
+
+class CommandError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Makes the host's four tables in dir (created when missing). Refuses, before
+// writing anything, when one of them exists already.
+void create_tables(const std::string& dir);
+
+struct SeedSummary {
+  int64_t people = 0;
+  int64_t lines = 0;
+  int64_t b_totals = 0;  // rows written to B_Totalen
+  int64_t p_totals = 0;  // rows written to P_Totalen
+};
+
+// Fills the four tables with sample data (creating any that are missing).
+// The tables must be empty, so that the totals rows match the lines.
+SeedSummary seed_tables(const std::string& dir, const SeedOptions& options);
+
+// Prints one table as CSV in its primary order (physical order without key).
+void dump_table(const std::string& dir, const std::string& table, std::ostream& out);
+
+// Verifies every table in dir. Returns the faults found (empty: all good);
+// writes one line per table checked to out.
+std::vector<std::string> check_tables(const std::string& dir, std::ostream& out);
+
+// Runs one local-SQL statement with its parameters; prints the rows of a
+// SELECT as CSV, otherwise "N rows changed".
+void run_sql(const std::string& dir, const std::string& statement, const std::vector<SqlParameter>& parameters,
+             std::ostream& out);
+
+}  // namespace lossdb
