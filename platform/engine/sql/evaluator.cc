@@ -1,0 +1,167 @@
+#include "platform/engine/sql/evaluator.h"
+
+#include "platform/base/errors.h"
+
+namespace engine::sql {
+namespace {
+
+using ast::Expr;
+using ast::Op;
+
+Datum logic_and(const Expr& e, const Env& env) {
+  Datum left = evaluate(*e.args[0], env);
+  if (left.kind == Kind::Bool && !left.i) return left;
+  Datum right = evaluate(*e.args[1], env);
+  if (right.kind == Kind::Bool && !right.i) return right;
+  if (left.is_null() || right.is_null()) return Datum::null();
+  return Datum::boolean(true);
+}
+
+Datum logic_or(const Expr& e, const Env& env) {
+  Datum left = evaluate(*e.args[0], env);
+  if (left.is_true()) return left;
+  Datum right = evaluate(*e.args[1], env);
+  if (right.is_true()) return right;
+  if (left.is_null() || right.is_null()) return Datum::null();
+  return Datum::boolean(false);
+}
+
+Datum comparison(const Expr& e, const Env& env) {
+  Datum a = evaluate(*e.args[0], env);
+  Datum b = evaluate(*e.args[1], env);
+  if (a.is_null() || b.is_null()) return Datum::null();
+  int c = compare(a, b);
+  switch (e.op) {
+    case Op::Eq: return Datum::boolean(c == 0);
+    case Op::Ne: return Datum::boolean(c != 0);
+    case Op::Lt: return Datum::boolean(c < 0);
+    case Op::Le: return Datum::boolean(c <= 0);
+    case Op::Gt: return Datum::boolean(c > 0);
+    default: return Datum::boolean(c >= 0);
+  }
+}
+
+Datum column(const Expr& e, const Env& env) {
+  if (e.depth < 0 || e.depth >= static_cast<int>(env.rows.size()) || !env.rows[e.depth])
+    throw base::DbError("Veld '" + e.name + "' heeft hier geen waarde (" + describe(e.pos) + ")");
+  const Row& row = *env.rows[e.depth];
+  if (e.field < 0 || e.field >= static_cast<int>(row.size())) return Datum::null();
+  return row[e.field];
+}
+
+Datum with_position(const Expr& e, Datum (*f)(const Expr&, const Env&), const Env& env) {
+  try {
+    return f(e, env);
+  } catch (const base::DbError& err) {
+    throw base::DbError(std::string(err.what()) + " (" + describe(e.pos) + ")");
+  }
+}
+
+Datum arith(const Expr& e, const Env& env) {
+  Datum a = evaluate(*e.args[0], env);
+  Datum b = evaluate(*e.args[1], env);
+  ArithOp op = e.op == Op::Add ? ArithOp::Add : e.op == Op::Sub ? ArithOp::Sub : e.op == Op::Mul ? ArithOp::Mul
+                                                                                                 : ArithOp::Div;
+  try {
+    return arithmetic(op, a, b);
+  } catch (const base::DbError& err) {
+    throw base::DbError(std::string(err.what()) + " (" + describe(e.pos) + ")");
+  }
+}
+
+}  // namespace
+
+Datum evaluate(const Expr& e, const Env& env) {
+  switch (e.op) {
+    case Op::Literal:
+    case Op::Parameter: return e.value;
+    case Op::Column: return column(e, env);
+    case Op::Negate: {
+      Datum a = evaluate(*e.args[0], env);
+      try {
+        return negate(a);
+      } catch (const base::DbError& err) {
+        throw base::DbError(std::string(err.what()) + " (" + describe(e.pos) + ")");
+      }
+    }
+    case Op::Not: {
+      Datum a = evaluate(*e.args[0], env);
+      return a.is_null() ? a : Datum::boolean(!a.is_true());
+    }
+    case Op::Add:
+    case Op::Sub:
+    case Op::Mul:
+    case Op::Div: return arith(e, env);
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge: return with_position(e, comparison, env);
+    case Op::And: return logic_and(e, env);
+    case Op::Or: return logic_or(e, env);
+    case Op::IsNull: return Datum::boolean(evaluate(*e.args[0], env).is_null());
+    case Op::IsNotNull: return Datum::boolean(!evaluate(*e.args[0], env).is_null());
+    case Op::Aggregate:
+      if (!env.aggregates || e.slot < 0 || e.slot >= static_cast<int>(env.aggregates->size()))
+        throw base::DbError("Totaalfunctie zonder groep (" + describe(e.pos) + ")");
+      return (*env.aggregates)[e.slot];
+    case Op::Subquery:
+      if (!env.runner) throw base::DbError("Subquery kan hier niet worden uitgevoerd (" + describe(e.pos) + ")");
+      return env.runner->scalar(*e.subquery, env);
+  }
+  return Datum::null();
+}
+
+bool holds(const Expr* condition, const Env& env) { return !condition || evaluate(*condition, env).is_true(); }
+
+void Accumulator::add(const Env& env) {
+  if (agg_->count_star) {
+    ++count_;
+    return;
+  }
+  Datum v = evaluate(*agg_->args[0], env);
+  if (v.is_null()) return;
+  if (agg_->distinct && !seen_.insert(v).second) return;
+  ++count_;
+  switch (agg_->fn) {
+    case ast::AggregateFn::Count: return;
+    case ast::AggregateFn::Sum:
+    case ast::AggregateFn::Avg:
+      if (!is_numeric(v.kind))
+        throw base::DbError(std::string("Kan niet optellen: ") + kind_name(v.kind) + " (" + describe(agg_->pos) +
+                            ")");
+      if (value_.is_null()) {
+        value_ = v;
+      } else {
+        try {
+          value_ = arithmetic(ArithOp::Add, value_, v);
+        } catch (const base::DbError& err) {
+          throw base::DbError(std::string(err.what()) + " (" + describe(agg_->pos) + ")");
+        }
+      }
+      return;
+    case ast::AggregateFn::Min:
+      if (value_.is_null() || order(v, value_) < 0) value_ = v;
+      return;
+    case ast::AggregateFn::Max:
+      if (value_.is_null() || order(v, value_) > 0) value_ = v;
+      return;
+  }
+}
+
+Datum Accumulator::result() const {
+  switch (agg_->fn) {
+    case ast::AggregateFn::Count: return Datum::integer(count_);
+    case ast::AggregateFn::Avg:
+      if (value_.is_null()) return value_;
+      if (value_.kind == Kind::Money) {  // rounded to whole ten-thousandths, halves away from zero
+        int64_t half = (value_.i < 0 ? -count_ : count_) / 2;
+        return Datum::money((value_.i + half) / count_);
+      }
+      return arithmetic(ArithOp::Div, value_, Datum::integer(count_));
+    default: return value_;
+  }
+}
+
+}  // namespace engine::sql

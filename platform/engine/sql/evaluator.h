@@ -1,0 +1,56 @@
+#pragma once
+// Computes the value of a bound expression for the rows at hand.
+//
+// Conditions follow the rules of SQL for null: a comparison with null is
+// neither true nor false, NOT of that stays unknown, AND is false as soon as
+// one side is false and OR true as soon as one side is true. Only a condition
+// that is true lets a row through.
+#include <set>
+#include <vector>
+
+#include "platform/engine/sql/ast.h"
+
+namespace engine::sql {
+
+using Row = std::vector<Datum>;
+
+class SubqueryRunner;
+
+// What an expression sees: the current row of every enclosing query
+// (outermost first) and, while a grouped query produces a group, the values
+// of its aggregates.
+struct Env {
+  std::vector<const Row*> rows;
+  const std::vector<Datum>* aggregates = nullptr;
+  SubqueryRunner* runner = nullptr;
+};
+
+// Runs a scalar subquery for the evaluator: its single value, null when it
+// yields no row; more than one row is an error.
+class SubqueryRunner {
+ public:
+  virtual ~SubqueryRunner() = default;
+  virtual Datum scalar(const ast::Select& query, const Env& outer) = 0;
+};
+
+Datum evaluate(const ast::Expr& e, const Env& env);
+bool holds(const ast::Expr* condition, const Env& env);  // a missing condition holds
+
+// Collects one aggregate over the rows of a group.
+class Accumulator {
+ public:
+  explicit Accumulator(const ast::Expr& aggregate) : agg_(&aggregate) {}
+  void add(const Env& env);
+  Datum result() const;
+
+ private:
+  struct Less {
+    bool operator()(const Datum& a, const Datum& b) const { return order(a, b) < 0; }
+  };
+  const ast::Expr* agg_;
+  int64_t count_ = 0;
+  Datum value_;
+  std::set<Datum, Less> seen_;  // DISTINCT
+};
+
+}  // namespace engine::sql

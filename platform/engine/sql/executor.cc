@@ -1,0 +1,245 @@
+#include "platform/engine/sql/executor.h"
+
+#include <algorithm>
+#include <map>
+
+#include "platform/base/errors.h"
+#include "platform/engine/cursor.h"
+#include "platform/engine/database.h"
+#include "platform/engine/record.h"
+#include "platform/engine/table.h"
+
+namespace engine::sql {
+namespace {
+
+[[noreturn]] void fail(const std::string& message) { throw base::DbError(message); }
+
+struct RowLess {
+  bool operator()(const Row& a, const Row& b) const {
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+      int c = order(a[i], b[i]);
+      if (c != 0) return c < 0;
+    }
+    return a.size() < b.size();
+  }
+};
+
+// A table name names a file in the database's own directory and nothing else.
+void check_table_name(const ast::TableRef& ref) {
+  const std::string& n = ref.name;
+  if (n.find_first_of("/\\:") != std::string::npos || n.find("..") != std::string::npos)
+    fail("Tabelnaam '" + n + "' mag geen map of station bevatten (" + describe(ref.pos) + ")");
+}
+
+// The value the index is searched with, or false when no row can hold it.
+bool range_key(const Datum& key, const FieldDef& field, Value* out) {
+  if (key.is_null()) return false;
+  if (field_kind(field.type) == Kind::Text) {
+    if (key.kind != Kind::Text || key.s.empty() || static_cast<int>(key.s.size()) > field.size) return false;
+    *out = Value(key.s);
+    return true;
+  }
+  if (key.kind != Kind::Int) return false;
+  int64_t limit = field.type == FieldType::Short ? 32767 : 2147483647;
+  if (key.i < -limit || key.i > limit) return false;
+  *out = Value(key.i);
+  return true;
+}
+
+Row decode(const Record& record, const TableSchema& schema) {
+  Row row(schema.fields.size());
+  for (size_t i = 0; i < schema.fields.size(); ++i)
+    row[i] = from_field(record.get(static_cast<int>(i)), schema.fields[i].type);
+  return row;
+}
+
+void save(Cursor& cursor, const ast::TableRef& ref) {
+  int rc = cursor.save_changes();
+  if (rc != 0)
+    fail("Wijzigingen in tabel '" + ref.name + "' konden niet worden opgeslagen (foutcode " + std::to_string(rc) +
+         ")");
+}
+
+void store(Record& record, int field, const Datum& value) {
+  const FieldDef& f = record.schema().fields[field];
+  if (f.type == FieldType::AutoInc && !value.is_null())
+    fail("Veld '" + f.name + "' is een autonummer en krijgt vanzelf een waarde");
+  record.set(field, to_field(value, f));
+}
+
+}  // namespace
+
+void Executor::resolve(ast::TableRef& ref) {
+  check_table_name(ref);
+  if (!db_.table_exists(ref.name)) fail("Tabel '" + ref.name + "' bestaat niet (" + describe(ref.pos) + ")");
+  ref.table = db_.open_table(ref.name);
+  ref.schema = ref.table->schema();
+}
+
+void Executor::scan(const ast::TableRef& ref, const ast::AccessPath& path, const ast::Expr* where, Env& env,
+                    const Visit& visit) {
+  const TableSchema& schema = *ref.schema;
+  std::unique_ptr<Cursor> cursor = ref.table->open_cursor(path.use_range ? path.index_name : "");
+  if (path.use_range) {
+    env.rows.back() = nullptr;  // the key refers to no field of this table
+    Value key;
+    if (!range_key(evaluate(*path.key, env), schema.fields[path.field], &key)) return;
+    cursor->set_range(key);
+  }
+  for (bool ok = cursor->first(); ok; ok = cursor->next()) {
+    Record record = cursor->record();
+    Row row = decode(record, schema);
+    env.rows.back() = &row;
+    if (holds(where, env)) visit(row, record, *cursor);
+  }
+  env.rows.back() = nullptr;
+}
+
+Executor::OutputRow Executor::project(const ast::Select& query, const Env& env) {
+  OutputRow out;
+  if (query.star) {
+    out.values = *env.rows.back();
+  } else {
+    for (const auto& item : query.items) out.values.push_back(evaluate(*item.expr, env));
+  }
+  for (const auto& o : query.order_by)
+    out.sort_keys.push_back(o.column >= 0 ? out.values[o.column] : evaluate(*o.expr, env));
+  return out;
+}
+
+void Executor::produce_groups(const ast::Select& query, Env& env, std::vector<OutputRow>& out) {
+  struct Group {
+    Row first;
+    std::vector<Accumulator> accumulators;
+  };
+  auto new_group = [&](const Row& first) {
+    Group g{first, {}};
+    for (const ast::Expr* agg : query.aggregates) g.accumulators.emplace_back(*agg);
+    return g;
+  };
+  std::map<Row, Group, RowLess> groups;
+  scan(query.from, query.path, query.where.get(), env, [&](const Row& row, const Record&, Cursor&) {
+    Row key;
+    for (const auto& g : query.group_by) key.push_back(evaluate(*g, env));
+    auto it = groups.find(key);
+    if (it == groups.end()) it = groups.emplace(std::move(key), new_group(row)).first;
+    for (auto& acc : it->second.accumulators) acc.add(env);
+  });
+  // Aggregates without GROUP BY give one row, also over no rows at all.
+  if (groups.empty() && query.group_by.empty())
+    groups.emplace(Row{}, new_group(Row(query.from.schema->fields.size())));
+  for (auto& [key, group] : groups) {
+    std::vector<Datum> results;
+    for (const auto& acc : group.accumulators) results.push_back(acc.result());
+    env.rows.back() = &group.first;
+    env.aggregates = &results;
+    if (holds(query.having.get(), env)) out.push_back(project(query, env));
+    env.aggregates = nullptr;
+  }
+  env.rows.back() = nullptr;
+}
+
+std::vector<Executor::OutputRow> Executor::produce(const ast::Select& query, const Env& outer) {
+  Env env = outer;
+  env.runner = this;
+  env.aggregates = nullptr;
+  env.rows.push_back(nullptr);
+  std::vector<OutputRow> out;
+  if (query.grouped) {
+    produce_groups(query, env, out);
+  } else {
+    scan(query.from, query.path, query.where.get(), env, [&](const Row&, const Record&, Cursor&) {
+      if (holds(query.having.get(), env)) out.push_back(project(query, env));
+    });
+  }
+  if (query.distinct) {
+    std::set<Row, RowLess> seen;
+    std::vector<OutputRow> unique;
+    for (auto& r : out)
+      if (seen.insert(r.values).second) unique.push_back(std::move(r));
+    out = std::move(unique);
+  }
+  if (!query.order_by.empty()) {
+    std::stable_sort(out.begin(), out.end(), [&](const OutputRow& a, const OutputRow& b) {
+      for (size_t i = 0; i < query.order_by.size(); ++i) {
+        int c = order(a.sort_keys[i], b.sort_keys[i]);
+        if (c != 0) return query.order_by[i].descending ? c > 0 : c < 0;
+      }
+      return false;
+    });
+  }
+  return out;
+}
+
+ResultSet Executor::select(const ast::Select& query) {
+  ResultSet result;
+  result.columns = query.column_names;
+  for (const auto& r : produce(query, Env{})) {
+    std::vector<Value> values;
+    for (const auto& d : r.values) values.push_back(to_result(d));
+    result.rows.push_back(std::move(values));
+  }
+  return result;
+}
+
+Datum Executor::scalar(const ast::Select& query, const Env& outer) {
+  std::vector<OutputRow> rows = produce(query, outer);
+  if (rows.empty()) return Datum::null();
+  if (rows.size() > 1)
+    fail("Subquery levert meer dan één rij op, waar één waarde nodig is (" + describe(query.pos) + ")");
+  return rows[0].values[0];
+}
+
+int64_t Executor::update(const ast::Update& u) {
+  Env env;
+  env.runner = this;
+  env.rows.push_back(nullptr);
+  std::vector<std::pair<std::string, Record>> changes;
+  scan(u.table, u.path, u.where.get(), env, [&](const Row&, const Record& record, Cursor& cursor) {
+    Record changed = record;
+    for (const auto& a : u.assignments) store(changed, a.field, evaluate(*a.value, env));
+    changes.emplace_back(cursor.bookmark(), std::move(changed));
+  });
+  if (changes.empty()) return 0;
+  std::unique_ptr<Cursor> writer = u.table.table->open_cursor();
+  for (auto& [bookmark, record] : changes) {
+    if (!writer->go_to(bookmark)) fail("Een rij van tabel '" + u.table.name + "' verdween tijdens het bijwerken");
+    writer->update(record);
+  }
+  save(*writer, u.table);
+  return static_cast<int64_t>(changes.size());
+}
+
+int64_t Executor::insert(const ast::Insert& ins) {
+  Env env;
+  env.runner = this;
+  std::vector<Record> records;
+  for (const auto& row : ins.rows) {
+    Record record = Record::blank(ins.table.schema);
+    for (size_t c = 0; c < row.size(); ++c) store(record, ins.fields[c], evaluate(*row[c], env));
+    records.push_back(std::move(record));
+  }
+  std::unique_ptr<Cursor> writer = ins.table.table->open_cursor();
+  for (const auto& record : records) writer->insert(record);
+  save(*writer, ins.table);
+  return static_cast<int64_t>(records.size());
+}
+
+int64_t Executor::remove(const ast::Delete& d) {
+  Env env;
+  env.runner = this;
+  env.rows.push_back(nullptr);
+  std::vector<std::string> doomed;
+  scan(d.table, d.path, d.where.get(), env,
+       [&](const Row&, const Record&, Cursor& cursor) { doomed.push_back(cursor.bookmark()); });
+  if (doomed.empty()) return 0;
+  std::unique_ptr<Cursor> writer = d.table.table->open_cursor();
+  for (const auto& bookmark : doomed) {
+    if (!writer->go_to(bookmark)) fail("Een rij van tabel '" + d.table.name + "' verdween tijdens het verwijderen");
+    writer->remove();
+  }
+  save(*writer, d.table);
+  return static_cast<int64_t>(doomed.size());
+}
+
+}  // namespace engine::sql

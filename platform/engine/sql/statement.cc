@@ -1,0 +1,62 @@
+// The statements of sql.h: parsed once, bound and run on every execution.
+#include <map>
+
+#include "platform/base/errors.h"
+#include "platform/engine/database.h"
+#include "platform/engine/sql.h"
+#include "platform/engine/sql/binder.h"
+#include "platform/engine/sql/executor.h"
+#include "platform/engine/sql/parser.h"
+
+namespace engine::sql {
+namespace {
+
+class LocalStatement : public Statement {
+ public:
+  LocalStatement(std::shared_ptr<Database> db, const std::string& text) : db_(std::move(db)), parsed_(parse(text)) {}
+
+  void bind(const std::string& name, const Value& value) override {
+    std::string key = to_upper(name.size() > 1 && name[0] == ':' ? name.substr(1) : name);
+    bool known = false;
+    for (const auto& p : parsed_->parameters) known = known || to_upper(p) == key;
+    if (!known) throw base::DbError("Parameter '" + name + "' komt niet voor in de opdracht");
+    values_[key] = from_param(value);
+  }
+
+  std::vector<std::string> parameter_names() const override { return parsed_->parameters; }
+
+  int64_t execute() override {
+    if (parsed_->kind == ast::Statement::Kind::Select)
+      throw base::DbError("Een SELECT levert rijen op en wordt niet als wijziging uitgevoerd");
+    Executor executor(*db_);
+    sql::bind(*parsed_, executor, values_);
+    switch (parsed_->kind) {
+      case ast::Statement::Kind::Update: return executor.update(*parsed_->update);
+      case ast::Statement::Kind::Insert: return executor.insert(*parsed_->insert);
+      case ast::Statement::Kind::Delete: return executor.remove(*parsed_->remove);
+      default: return 0;
+    }
+  }
+
+  ResultSet query() override {
+    if (parsed_->kind != ast::Statement::Kind::Select)
+      throw base::DbError("Alleen een SELECT levert rijen op");
+    Executor executor(*db_);
+    sql::bind(*parsed_, executor, values_);
+    return executor.select(*parsed_->select);
+  }
+
+ private:
+  std::shared_ptr<Database> db_;
+  std::unique_ptr<ast::Statement> parsed_;
+  ParameterValues values_;
+};
+
+}  // namespace
+
+std::unique_ptr<Statement> prepare(std::shared_ptr<Database> db, const std::string& text) {
+  if (!db) throw base::DbError("Geen database geopend voor de SQL-opdracht");
+  return std::make_unique<LocalStatement>(std::move(db), text);
+}
+
+}  // namespace engine::sql
