@@ -146,16 +146,21 @@ class DataSet : public base::Component {
   // Fills a new row's master fields (tables under a master link).
   virtual void fill_new_row(engine::Record& row) {}
 
-  // For derived data sets: the visible set changed under the current row
-  // (filter, index, master moved). Settles, positions on the first visible
-  // row and tells the controls.
-  void rows_changed_reset();
-  // The same, keeping the current row where it is still visible.
-  void rows_changed_keep();
-  void ensure_closed(const char* what) const;  // DbError naming the operation
+  // For derived data sets whose visible rows change under the current row
+  // (filter, index, master moved). Both settle a pending row first, then run
+  // change (may be null). reset_rows makes the first visible row current;
+  // reread_rows keeps the current row where it is still visible. Closed: only
+  // change runs.
+  void reset_rows(const std::function<void()>& change);
+  void reread_rows(const std::function<void()>& change);
+  // Derived destructors call this: releases the rows without any event.
+  void close_for_destruction();
+  void ensure_closed(const char* what) const;  // DbError naming the setting
+  void check_active() const;                   // DbError when closed
   void set_state(DataSetState s);
   void run(const Event& e) { if (e) e(*this); }
   std::shared_ptr<const engine::TableSchema> schema() const { return schema_; }
+  std::string display_name() const;  // for messages
 
  private:
   friend class Field;
@@ -167,14 +172,16 @@ class DataSet : public base::Component {
   void detach_field(Field* f);
   void bind_fields();
   void unbind_fields();
-  void read_current();        // current_ from the walk, flags cleared of staleness
+  void check_can_modify() const;
+  void read_current();  // current_ from the walk
   void invalidate_positions() { visible_valid_ = false; }
   const std::vector<std::string>& visible();
-  void after_move(bool moved_forward, bool ok);
+  void begin_move();  // settle, before_scroll
+  void end_move();    // read the row, tell the controls, after_scroll
   void notify_changed();
   void notify_scrolled();
+  void notify_record_changed(Field* f);
   void notify_update_record();
-  void blank_current();
 
   DataSetState state_ = DataSetState::Inactive;
   std::shared_ptr<const engine::TableSchema> schema_;

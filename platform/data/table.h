@@ -88,13 +88,15 @@ class Table : public DataSet {
   class MasterLink;
   friend class MasterLink;
   void master_moved();
-  bool linked() const;
-  void apply_range();
-  int link_column() const;             // column of the first index field, -1 if none
-  engine::Value master_value() const;  // the master's current value; null if none
+  bool link_in_force() const;          // master set, open, and master_fields given
+  void apply_link();                   // range or blocking from the master's current row
+  int index_column() const;            // column of the current index's first field, -1 if none
+  engine::Value master_value() const;  // the master's link field in its current row
   bool visible_row(const engine::Record& row) const;
+  bool visible_here() const;           // the cursor stands on a visible row
   bool skip_forward();                 // from the cursor's row to the next visible one
   bool skip_backward();
+  void find_nearest();                 // after a write: the written row, or the next, or the previous
   void compile_filter();
 
   std::string database_name_;
@@ -105,8 +107,12 @@ class Table : public DataSet {
   std::string master_fields_;
   std::unique_ptr<MasterLink> master_link_;
   Filter filter_;
-  bool filter_ready_ = false;
-  bool range_applied_ = false;
+  bool filter_ready_ = false;   // filter_ compiled for the open table
+  bool link_applied_ = false;   // the rows are restricted to link_value_
+  int link_column_ = -1;        // detail column compared with link_value_
+  bool link_blocks_all_ = false;  // the master has no current row: nothing visible
+  engine::Value link_value_;
+  bool positioned_ = false;     // the cursor stands on a visible row
   std::shared_ptr<engine::Database> database_;
   std::shared_ptr<engine::Table> table_;
   std::unique_ptr<engine::Cursor> cursor_;

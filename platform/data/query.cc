@@ -1,0 +1,188 @@
+#include "platform/data/query.h"
+
+#include <algorithm>
+
+#include "platform/base/component.h"
+#include "platform/base/errors.h"
+#include "platform/data/session.h"
+#include "platform/engine/sql.h"
+
+namespace data {
+
+using engine::Record;
+using engine::Value;
+
+namespace {
+
+bool name_char(char c, bool first) {
+  bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  return letter || (!first && c >= '0' && c <= '9');
+}
+
+// The names written :NAME in a statement, outside quoted text, in order of
+// first occurrence, each once.
+std::vector<std::string> parameter_names(const std::string& text) {
+  std::vector<std::string> names;
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == ':' && i + 1 < text.size() && name_char(text[i + 1], true)) {
+      size_t j = i + 1;
+      while (j < text.size() && name_char(text[j], false)) ++j;
+      std::string name = text.substr(i + 1, j - i - 1);
+      bool seen = std::any_of(names.begin(), names.end(),
+                              [&](const std::string& n) { return base::same_name(n, name); });
+      if (!seen) names.push_back(name);
+      i = j - 1;
+    }
+  }
+  return names;
+}
+
+// The field kind a result column is read as, from the first value it holds.
+engine::FieldDef column_def(const std::string& name, const std::vector<std::vector<Value>>& rows, size_t col) {
+  engine::FieldDef def;
+  def.name = name;
+  def.type = engine::FieldType::Alpha;
+  def.size = 1;
+  for (const auto& row : rows) {
+    const Value& v = row[col];
+    if (v.is_null()) continue;
+    if (v.is_int()) { def.type = engine::FieldType::Long; def.size = 4; }
+    else if (v.is_float()) { def.type = engine::FieldType::Number; def.size = 8; }
+    else if (v.is_bool()) { def.type = engine::FieldType::Logical; def.size = 1; }
+    else if (v.is_raw()) { def.type = engine::FieldType::Bytes; def.size = static_cast<int>(v.as_raw().size()); }
+    break;
+  }
+  if (def.type == engine::FieldType::Alpha)
+    for (const auto& row : rows)
+      if (row[col].is_text()) def.size = std::max(def.size, static_cast<int>(row[col].as_text().size()));
+  if (def.type == engine::FieldType::Alpha && def.size > 255) def.size = 255;
+  if (def.type == engine::FieldType::Bytes && def.size < 1) def.size = 1;
+  return def;
+}
+
+}  // namespace
+
+Query::Query(base::Component* owner, const std::string& name) : DataSet(owner, name) {
+  sql_.on_change = [this] { rebuild_params(); };
+}
+
+Query::~Query() { close_for_destruction(); }
+
+void Query::set_database_name(const std::string& alias) {
+  if (alias == database_name_) return;
+  ensure_closed("DatabaseName");
+  database_name_ = alias;
+}
+
+void Query::rebuild_params() {
+  std::vector<Param> next;
+  for (const std::string& name : parameter_names(sql_.text())) {
+    auto old = std::find_if(params_.begin(), params_.end(),
+                            [&](const Param& p) { return base::same_name(p.name(), name); });
+    next.push_back(old != params_.end() ? *old : Param(name));
+  }
+  params_ = std::move(next);
+}
+
+Param& Query::param_by_name(const std::string& name) {
+  for (Param& p : params_)
+    if (base::same_name(p.name(), name)) return p;
+  throw base::DbError(display_name() + ": parameter '" + name + "' niet gevonden");
+}
+
+namespace {
+std::unique_ptr<engine::sql::Statement> prepared(const std::string& alias, const std::string& text,
+                                                 const std::vector<Param>& params, const std::string& who) {
+  auto stmt = engine::sql::prepare(open_database(alias), text);
+  for (const Param& p : params) {
+    if (!p.bound()) throw base::DbError(who + ": geen waarde voor parameter '" + p.name() + "'");
+    stmt->bind(p.name(), p.value());
+  }
+  return stmt;
+}
+}  // namespace
+
+int64_t Query::exec_sql() {
+  auto stmt = prepared(database_name_, sql_.text(), params_, display_name());
+  rows_affected_ = stmt->execute();
+  return rows_affected_;
+}
+
+std::shared_ptr<const engine::TableSchema> Query::do_open() {
+  auto stmt = prepared(database_name_, sql_.text(), params_, display_name());
+  engine::sql::ResultSet rs = stmt->query();
+  auto schema = std::make_shared<engine::TableSchema>();
+  for (size_t c = 0; c < rs.columns.size(); ++c) schema->fields.push_back(column_def(rs.columns[c], rs.rows, c));
+  rows_.clear();
+  for (const auto& values : rs.rows) {
+    Record r = Record::blank(schema);
+    for (size_t c = 0; c < values.size() && c < schema->fields.size(); ++c)
+      if (!values[c].is_null()) r.set(static_cast<int>(c), values[c]);
+    rows_.push_back(std::move(r));
+  }
+  schema_ = schema;
+  pos_ = -1;
+  return schema;
+}
+
+void Query::do_close() {
+  rows_.clear();
+  schema_.reset();
+  pos_ = -1;
+}
+
+bool Query::do_first() {
+  if (rows_.empty()) return false;
+  pos_ = 0;
+  return true;
+}
+
+bool Query::do_last() {
+  if (rows_.empty()) return false;
+  pos_ = static_cast<int>(rows_.size()) - 1;
+  return true;
+}
+
+bool Query::do_next() {
+  if (pos_ < 0 || pos_ + 1 >= static_cast<int>(rows_.size())) return false;
+  ++pos_;
+  return true;
+}
+
+bool Query::do_prior() {
+  if (pos_ <= 0) return false;
+  --pos_;
+  return true;
+}
+
+bool Query::do_on_row() const { return pos_ >= 0 && pos_ < static_cast<int>(rows_.size()); }
+Record Query::do_current() const { return rows_.at(pos_); }
+std::string Query::do_bookmark() const { return do_on_row() ? std::to_string(pos_) : std::string(); }
+
+bool Query::do_go_to(const std::string& bookmark) {
+  int p = bookmark.empty() ? -1 : std::atoi(bookmark.c_str());
+  if (p < 0 || p >= static_cast<int>(rows_.size())) return false;
+  pos_ = p;
+  return true;
+}
+
+std::vector<std::string> Query::do_visible_bookmarks() {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < rows_.size(); ++i) out.push_back(std::to_string(i));
+  return out;
+}
+
+// A query result is read-only; can_modify() stops every change before these.
+void Query::do_insert(const Record&) { throw base::DbError(display_name() + " is alleen-lezen"); }
+void Query::do_update(const Record&) { throw base::DbError(display_name() + " is alleen-lezen"); }
+void Query::do_remove() { throw base::DbError(display_name() + " is alleen-lezen"); }
+
+}  // namespace data

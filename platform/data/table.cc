@@ -1,0 +1,325 @@
+#include "platform/data/table.h"
+
+#include "platform/base/errors.h"
+#include "platform/data/data_link.h"
+#include "platform/data/data_source.h"
+#include "platform/data/field.h"
+#include "platform/data/session.h"
+#include "platform/data/value_convert.h"
+#include "platform/engine/cursor.h"
+#include "platform/engine/database.h"
+#include "platform/engine/table.h"
+
+namespace data {
+
+using engine::Record;
+using engine::Value;
+
+// Follows the master data set: any move, change of its rows, opening or
+// closing may change which rows of this table are visible.
+class Table::MasterLink : public DataLink {
+ public:
+  explicit MasterLink(Table& table) : table_(table) {}
+  void active_changed() override { table_.master_moved(); }
+  void dataset_changed() override { table_.master_moved(); }
+  void dataset_scrolled() override { table_.master_moved(); }
+
+ private:
+  Table& table_;
+};
+
+Table::Table(base::Component* owner, const std::string& name)
+    : DataSet(owner, name), master_link_(std::make_unique<MasterLink>(*this)) {}
+
+Table::~Table() { close_for_destruction(); }
+
+// --- settings --------------------------------------------------------------
+
+void Table::set_database_name(const std::string& alias) {
+  if (alias == database_name_) return;
+  ensure_closed("DatabaseName");
+  database_name_ = alias;
+}
+
+void Table::set_table_name(const std::string& name) {
+  if (name == table_name_) return;
+  ensure_closed("TableName");
+  table_name_ = name;
+}
+
+void Table::set_index_name(const std::string& name) {
+  if (!cursor_) {
+    index_name_ = name;
+    return;
+  }
+  reread_rows([&] {
+    cursor_->set_index(name);
+    index_name_ = name;
+    apply_link();
+  });
+}
+
+void Table::set_filter(const std::string& expression) {
+  filter_text_ = expression;
+  if (cursor_ && filtered_) reset_rows([this] { compile_filter(); });
+}
+
+void Table::set_filtered(bool on) {
+  if (on == filtered_) return;
+  filtered_ = on;
+  if (!cursor_) return;
+  reset_rows([this] {
+    if (filtered_) compile_filter();
+    else filter_ready_ = false;
+  });
+}
+
+void Table::compile_filter() {
+  Filter f = Filter::compile(filter_text_, cursor_->schema());
+  filter_ = std::move(f);
+  filter_ready_ = true;
+}
+
+DataSource* Table::master_source() const { return master_link_->data_source(); }
+
+void Table::set_master_source(DataSource* source) {
+  if (source && source->dataset() == this)
+    throw base::DbError(display_name() + " kan niet zijn eigen hoofdtabel zijn");
+  master_link_->set_data_source(source);
+  master_moved();
+}
+
+void Table::set_master_fields(const std::string& fields) {
+  master_fields_ = fields;
+  master_moved();
+}
+
+// --- master link -----------------------------------------------------------
+
+bool Table::link_in_force() const {
+  DataSet* master = master_link_->dataset();
+  return master && master->active() && master->state() != DataSetState::Opening && !master_fields_.empty();
+}
+
+Value Table::master_value() const {
+  DataSet* master = master_link_->dataset();
+  Field* f = master->field_by_name(master_fields_);
+  if (master->is_empty()) return Value();
+  return f->value();
+}
+
+int Table::index_column() const {
+  const engine::TableSchema& s = cursor_->schema();
+  if (index_name_.empty()) return s.key_fields > 0 ? 0 : -1;
+  for (const engine::IndexDef& ix : s.indexes)
+    if (base::same_name(ix.name, index_name_) && !ix.fields.empty()) return s.field_index(ix.fields[0]);
+  return -1;
+}
+
+void Table::apply_link() {
+  link_applied_ = false;
+  link_blocks_all_ = false;
+  link_column_ = -1;
+  link_value_ = Value();
+  if (!cursor_) return;
+  cursor_->clear_range();
+  if (!link_in_force()) return;
+  const engine::TableSchema& s = cursor_->schema();
+  Value mv = master_value();
+  int ix = index_column();
+  int col = ix >= 0 ? ix : s.field_index(master_fields_);
+  if (col < 0)
+    throw base::DbError(display_name() + ": geen veld om te koppelen aan '" + master_fields_ + "'");
+  link_applied_ = true;
+  link_column_ = col;
+  if (mv.is_null()) {
+    link_blocks_all_ = true;
+    return;
+  }
+  link_value_ = to_field_value(mv, s.fields[col].type, s.fields[col].name);
+  if (col == ix) cursor_->set_range(link_value_);
+}
+
+void Table::master_moved() {
+  if (!cursor_ || state() == DataSetState::Opening) return;
+  bool in_force = link_in_force();
+  if (in_force == link_applied_) {
+    if (!in_force) return;
+    Value mv = master_value();
+    if (mv.is_null() && link_blocks_all_) return;
+    if (!mv.is_null() && !link_blocks_all_) {
+      const engine::FieldDef& f = cursor_->schema().fields[link_column_];
+      if (to_field_value(mv, f.type, f.name) == link_value_) return;
+    }
+  }
+  reset_rows([this] { apply_link(); });
+}
+
+void Table::fill_new_row(Record& row) {
+  if (link_applied_ && !link_blocks_all_) row.set(link_column_, link_value_);
+}
+
+// --- search ----------------------------------------------------------------
+
+bool Table::find_key(const Value& key) {
+  check_active();
+  check_browse_mode();
+  int col = index_column();
+  if (col < 0) throw base::DbError(display_name() + ": geen index om op te zoeken");
+  set_state(DataSetState::SetKey);
+  set_state(DataSetState::Browse);
+  run(before_scroll);
+  const engine::FieldDef& f = cursor_->schema().fields[col];
+  Value k = to_field_value(key, f.type, f.name);
+  std::string here = positioned_ ? cursor_->bookmark() : std::string();
+  bool found = !link_blocks_all_ && cursor_->seek(k);
+  while (found && !visible_here()) found = cursor_->next() && cursor_->record().get(col) == k;
+  if (found) {
+    positioned_ = true;
+  } else if (!here.empty()) {
+    cursor_->go_to(here);
+  }
+  if (found) {
+    DataSet::reread_rows(nullptr);  // picks the found row up and tells the controls
+    run(after_scroll);
+  }
+  return found;
+}
+
+// --- the walk --------------------------------------------------------------
+
+std::shared_ptr<const engine::TableSchema> Table::do_open() {
+  if (table_name_.empty()) throw base::DbError(display_name() + ": geen tabelnaam opgegeven");
+  database_ = open_database(database_name_);
+  table_ = database_->open_table(table_name_);
+  cursor_ = table_->open_cursor(index_name_);
+  positioned_ = false;
+  filter_ready_ = false;
+  if (filtered_) compile_filter();
+  apply_link();
+  return cursor_->schema_ptr();
+}
+
+void Table::do_close() {
+  cursor_.reset();
+  table_.reset();
+  database_.reset();
+  filter_ = Filter();
+  filter_ready_ = false;
+  positioned_ = false;
+  link_applied_ = false;
+  link_blocks_all_ = false;
+  link_column_ = -1;
+  link_value_ = Value();
+}
+
+bool Table::visible_row(const Record& row) const {
+  if (link_applied_) {
+    if (link_blocks_all_) return false;
+    if (!(row.get(link_column_) == link_value_)) return false;
+  }
+  if (filtered_ && filter_ready_ && !filter_.matches(row)) return false;
+  return true;
+}
+
+bool Table::visible_here() const { return cursor_->on_record() && visible_row(cursor_->record()); }
+
+bool Table::skip_forward() {
+  for (;;) {
+    if (visible_here()) return true;
+    if (!cursor_->next()) return false;
+  }
+}
+
+bool Table::skip_backward() {
+  for (;;) {
+    if (visible_here()) return true;
+    if (!cursor_->prior()) return false;
+  }
+}
+
+bool Table::do_first() {
+  positioned_ = !link_blocks_all_ && cursor_->first() && skip_forward();
+  return positioned_;
+}
+
+bool Table::do_last() {
+  positioned_ = !link_blocks_all_ && cursor_->last() && skip_backward();
+  return positioned_;
+}
+
+bool Table::do_next() {
+  if (!positioned_) return false;
+  std::string here = cursor_->bookmark();
+  if (cursor_->next() && skip_forward()) return true;
+  cursor_->go_to(here);
+  return false;
+}
+
+bool Table::do_prior() {
+  if (!positioned_) return false;
+  std::string here = cursor_->bookmark();
+  if (cursor_->prior() && skip_backward()) return true;
+  cursor_->go_to(here);
+  return false;
+}
+
+bool Table::do_on_row() const { return positioned_ && cursor_ && cursor_->on_record(); }
+
+Record Table::do_current() const { return cursor_->record(); }
+
+std::string Table::do_bookmark() const { return positioned_ ? cursor_->bookmark() : std::string(); }
+
+bool Table::do_go_to(const std::string& bookmark) {
+  positioned_ = cursor_->go_to(bookmark) && visible_here();
+  return positioned_;
+}
+
+std::vector<std::string> Table::do_visible_bookmarks() {
+  std::vector<std::string> out;
+  std::string here = do_bookmark();
+  if (do_first()) {
+    do out.push_back(cursor_->bookmark());
+    while (do_next());
+  }
+  if (!here.empty()) do_go_to(here);
+  else positioned_ = false;
+  return out;
+}
+
+void Table::find_nearest() {
+  positioned_ = false;
+  if (!cursor_->on_record()) {
+    do_last();
+    return;
+  }
+  if (visible_here()) {
+    positioned_ = true;
+    return;
+  }
+  std::string here = cursor_->bookmark();
+  if (cursor_->next() && skip_forward()) {
+    positioned_ = true;
+    return;
+  }
+  cursor_->go_to(here);
+  positioned_ = cursor_->prior() && skip_backward();
+}
+
+void Table::do_insert(const Record& row) {
+  cursor_->insert(row);
+  find_nearest();
+}
+
+void Table::do_update(const Record& row) {
+  cursor_->update(row);
+  find_nearest();
+}
+
+void Table::do_remove() {
+  cursor_->remove();
+  positioned_ = cursor_->on_record() && skip_forward();
+  if (!positioned_) do_last();
+}
+
+}  // namespace data
