@@ -422,7 +422,7 @@ std::string to_upper(std::string s) {
   return s;
 }
 
-void bind(ast::Statement& statement, Catalog& catalog, const ParameterValues& parameters) {
+void bind_statement(ast::Statement& statement, Catalog& catalog, const ParameterValues& parameters) {
   Binder(catalog, parameters).statement(statement);
 }
 

@@ -31,6 +31,6 @@ using ParameterValues = std::map<std::string, Datum>;
 
 std::string to_upper(std::string s);
 
-void bind(ast::Statement& statement, Catalog& catalog, const ParameterValues& parameters);
+void bind_statement(ast::Statement& statement, Catalog& catalog, const ParameterValues& parameters);
 
 }  // namespace engine::sql

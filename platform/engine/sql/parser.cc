@@ -169,7 +169,7 @@ class Parser {
   std::unique_ptr<ast::Update> update() {
     auto u = std::make_unique<ast::Update>();
     expect_keyword("UPDATE");
-    u->table = table_ref(false);
+    u->table = table_ref(true);
     expect_keyword("SET");
     do {
       ast::Assignment a;
@@ -219,7 +219,7 @@ class Parser {
     auto d = std::make_unique<ast::Delete>();
     expect_keyword("DELETE");
     expect_keyword("FROM");
-    d->table = table_ref(false);
+    d->table = table_ref(true);
     if (accept_keyword("WHERE")) d->where = expression();
     return d;
   }

@@ -29,7 +29,7 @@ class LocalStatement : public Statement {
     if (parsed_->kind == ast::Statement::Kind::Select)
       throw base::DbError("Een SELECT levert rijen op en wordt niet als wijziging uitgevoerd");
     Executor executor(*db_);
-    sql::bind(*parsed_, executor, values_);
+    bind_statement(*parsed_, executor, values_);
     switch (parsed_->kind) {
       case ast::Statement::Kind::Update: return executor.update(*parsed_->update);
       case ast::Statement::Kind::Insert: return executor.insert(*parsed_->insert);
@@ -42,7 +42,7 @@ class LocalStatement : public Statement {
     if (parsed_->kind != ast::Statement::Kind::Select)
       throw base::DbError("Alleen een SELECT levert rijen op");
     Executor executor(*db_);
-    sql::bind(*parsed_, executor, values_);
+    bind_statement(*parsed_, executor, values_);
     return executor.select(*parsed_->select);
   }
 
