@@ -1,0 +1,163 @@
+#include "src/store/declarant_view.h"
+
+#include <exception>
+#include <string>
+
+#include "platform/data/dataset_state.h"
+#include "platform/data/table.h"
+#include "src/entry/call_state.h"
+#include "src/store/data_module.h"
+#include "src/store/save_changes.h"
+#include "src/store/screen.h"
+#include "src/store/totals.h"
+
+namespace store {
+
+namespace {
+
+bool view_complete = false;
+
+// " B_Totalen.db " / " P_Totalen.db ": placed straight after "UPDATE" in the
+// totals statement, so it brings its own blanks. Other declarants leave the
+// name as it was.
+void SetTotalsTableName(int declarant) {
+  if (declarant == 1) entry::call_state().totals_table = " B_Totalen.db ";
+  if (declarant == 2) entry::call_state().totals_table = " P_Totalen.db ";
+}
+
+void SetLossFilter(data::Table& losses, int declarant) {
+  if (declarant == 1) losses.set_filter("Aangever = 1");
+  if (declarant == 2) losses.set_filter("Aangever = 2");
+}
+
+// The totals table a view works on: anything but 1 counts as the partner.
+const char* TotalsTableFor(int declarant) { return declarant == 1 ? "B_Totalen" : "P_Totalen"; }
+
+void LinkToBelastingplichtige(data::Table& table, const char* index_name) {
+  table.set_index_name(index_name);
+  table.set_master_source(DataModule1->DtSrc_Belastingplichtige);
+  table.set_master_fields("ID");
+}
+
+// The ID whose totals row the opening makes sure of: the call's
+// belastingplichtige, whose row the recomputation updates and the closing
+// writes. The record is located here already, so that a totals table still
+// linked from an earlier opening shows that belastingplichtige's rows while
+// it is searched. When the ID matches no record, the record that is current
+// stays current and its ID is used.
+int32_t TotalsRowId(TDataModule1& dm, int32_t belastingplichtige_id) {
+  if (dm.Tbl_Belastingplichtige->find_key(engine::Value(belastingplichtige_id))) return belastingplichtige_id;
+  return dm.Tbl_BelastingplichtigeID->as_int();
+}
+
+void OpenTables(TDataModule1& dm, const entry::CallState& state) {
+  dm.Tbl_Belastingplichtige->open();
+
+  dm.Tbl_Verliezen->open();
+  dm.Tbl_Verliezen->set_filtered(true);
+  SetLossFilter(*dm.Tbl_Verliezen, state.declarant);
+
+  dm.Tbl_Totalen->set_table_name(TotalsTableFor(state.declarant));
+  dm.Tbl_Totalen->open();
+  EnsureTotalsRow(*dm.Tbl_Totalen, TotalsRowId(dm, state.belastingplichtige_id));
+  dm.Tbl_Totalen->refresh();
+
+  // Under the name the last closing gave it; the declarant's table is chosen
+  // only when the view closes.
+  dm.Tbl_EindTotaal->open();
+
+  if (!dm.Tbl_Belastingplichtige->find_key(engine::Value(state.belastingplichtige_id))) {
+    ShowErrorDialog("Kan record niet vinden");
+  }
+
+  LinkToBelastingplichtige(*dm.Tbl_Verliezen, "Index_Verliezen");
+  LinkToBelastingplichtige(*dm.Tbl_Totalen, "Index_Totalen");
+  LinkToBelastingplichtige(*dm.Tbl_EindTotaal, "Index_Totalen");
+}
+
+// Writes the total of Tbl_Totalen into the declarant's totals row through
+// Tbl_EindTotaal. The value passes as currency, four decimals unchanged; an
+// empty total, or no totals row, is stored as 0. The row is written even when
+// the value did not change; a missing row is created through the master link.
+void StoreTotal(TDataModule1& dm, int declarant) {
+  data::Table& final_totals = *dm.Tbl_EindTotaal;
+  final_totals.close();
+  if (declarant == 1) final_totals.set_table_name("B_Totalen");
+  if (declarant == 2) final_totals.set_table_name("P_Totalen");
+  final_totals.open();
+  if (!data::is_editing(final_totals.state())) final_totals.edit();
+  dm.Tbl_EindTotaalVERLIEZEN->set_currency(dm.Tbl_TotalenVERLIEZEN->as_currency());
+  final_totals.post();
+  SaveChanges(final_totals);
+}
+
+void CloseIfOpen(data::Table& table) {
+  if (table.active()) table.close();
+}
+
+}  // namespace
+
+void OpenDeclarantView() {
+  const entry::CallState& state = entry::call_state();
+  view_complete = false;
+  SetTotalsTableName(state.declarant);
+  try {
+    OpenTables(*DataModule1, state);
+    view_complete = true;
+  } catch (const std::exception& e) {
+    if (IsSilentAbort(e)) throw;
+    ShowErrorDialog(std::string("Fout bij openen tabellen ") + "\n\r" + e.what());
+  }
+}
+
+void EnsureTotalsRow(data::Table& table, int32_t id) {
+  try {
+    table.set_index_name("INDEX_Totalen");
+    table.open();
+    if (table.find_key(engine::Value(id))) return;
+    table.append();
+    table.field_by_name("ID")->set_int(id);
+    table.post();
+    SaveChanges(table);
+    table.refresh();
+  } catch (const std::exception& e) {
+    if (IsSilentAbort(e)) throw;
+    ShowErrorDialog(std::string("Fout: Fill ") + "\n" + e.what());
+  }
+}
+
+void CloseDeclarantView() {
+  TDataModule1& dm = *DataModule1;
+  // Settle a pending loss line: written when a field changed, dropped when not.
+  // A table that a failed opening never opened has nothing to settle.
+  if (dm.Tbl_Verliezen->active()) dm.Tbl_Verliezen->refresh();
+  PostPendingEdits();
+
+  // Only a view that opened completely stands on the belastingplichtige's
+  // rows; storing a total for a half-open one would overwrite the stored
+  // total with whatever Tbl_Totalen happens to show.
+  if (view_complete) {
+    // Whichever route closes the view, a line changed since the last
+    // recomputation (the settling above included) is counted before the
+    // total is stored. Nothing runs while the totals are current.
+    RecomputeTotals();
+    StoreTotal(dm, entry::call_state().declarant);
+  }
+
+  view_complete = false;
+  CloseIfOpen(*dm.Tbl_Verliezen);
+  CloseIfOpen(*dm.Tbl_Totalen);
+  CloseIfOpen(*dm.Tbl_EindTotaal);
+  CloseIfOpen(*dm.Tbl_Belastingplichtige);
+}
+
+void PostPendingEdits() {
+  TDataModule1& dm = *DataModule1;
+  for (data::Table* table : {dm.Tbl_Verliezen, dm.Tbl_Totalen, dm.Tbl_EindTotaal}) {
+    if (data::is_editing(table->state())) PostSaveAndRefresh(*table);
+  }
+}
+
+bool DeclarantViewComplete() { return view_complete; }
+
+}  // namespace store
