@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "host/lossdb/commands.h"
-#include "host/lossdb/host_schemas.h"
+#include "platform/engine/host_tables.h"
 #include "host/lossdb/sample_data.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
@@ -60,7 +60,7 @@ std::vector<std::shared_ptr<engine::Table>> open_empty_tables(const std::string&
   std::filesystem::create_directories(dir, ec);
   if (ec) throw CommandError("cannot create the directory " + dir + ": " + ec.message());
   auto db = engine::Database::open_directory(dir);
-  for (const HostTable& t : host_tables()) {
+  for (const engine::HostTable& t : engine::host_table_schemas()) {
     if (!db->table_exists(t.name)) continue;
     auto cursor = db->open_table(t.name)->open_cursor();
     if (cursor->count() != 0) {
@@ -68,7 +68,7 @@ std::vector<std::shared_ptr<engine::Table>> open_empty_tables(const std::string&
     }
   }
   std::vector<std::shared_ptr<engine::Table>> tables;
-  for (const HostTable& t : host_tables()) {
+  for (const engine::HostTable& t : engine::host_table_schemas()) {
     if (!db->table_exists(t.name)) db->create_table(t.name, t.schema);
     tables.push_back(db->open_table(t.name));
   }
