@@ -1,0 +1,108 @@
+// The statement that stores a declarant's total, built exactly as the
+// library builds it, against real tables.
+#include <gtest/gtest.h>
+
+#include "tests/native/sql/sql_tables.h"
+
+namespace engine::sql::testing {
+namespace {
+
+// Line 1 from its pieces, line 2, joined by a line break.
+std::string totals_statement(int declarant) {
+  std::string table = declarant == 1 ? " B_Totalen.db " : " P_Totalen.db ";
+  std::string line1 = std::string("UPDATE") + table + "SET VERLIEZEN = (SELECT SUM (Bedrag) FROM " + "\"" +
+                      "Verliezen.db" + "\"";
+  std::string line2 = "WHERE AANGEVER = :IDNR AND ID = :IDD) WHERE ID = :IDD";
+  return line1 + "\r\n" + line2;
+}
+
+class TotalsStatement : public SqlTables {
+ protected:
+  void SetUp() override {
+    SqlTables::SetUp();
+    add_line(7, "2", 1000);
+    add_line(8, "2", 99);
+    add_line(7, "1", 400);
+    add_line(7, "2", 2500);
+    add_line(8, "1", 5);
+    for (const char* t : {"B_Totalen", "P_Totalen"}) {
+      add_total(t, 6, Value(1.0));
+      add_total(t, 7, Value(12.0));
+      add_total(t, 8, Value(13.0));
+    }
+  }
+
+  int64_t recompute(int declarant, int64_t id) {
+    auto st = prepare(db_, totals_statement(declarant));
+    st->bind("IDD", Value(id));
+    st->bind("IDNR", Value(std::to_string(declarant)));
+    return st->execute();
+  }
+};
+
+TEST_F(TotalsStatement, FiscalPartnerGetsTheSumOfItsOwnLines) {
+  EXPECT_EQ(recompute(2, 7), 1);
+  EXPECT_EQ(total("P_Totalen", 7), "3500");
+  EXPECT_EQ(total("B_Totalen", 7), "12");  // the other declarant's table is untouched
+  EXPECT_EQ(total("P_Totalen", 6), "1");   // and so are other belastingplichtigen
+  EXPECT_EQ(total("P_Totalen", 8), "13");
+}
+
+TEST_F(TotalsStatement, BelastingplichtigeGetsTheSumOfItsOwnLines) {
+  EXPECT_EQ(recompute(1, 7), 1);
+  EXPECT_EQ(total("B_Totalen", 7), "400");
+  EXPECT_EQ(total("P_Totalen", 7), "12");
+  EXPECT_EQ(recompute(1, 8), 1);
+  EXPECT_EQ(total("B_Totalen", 8), "5");
+}
+
+TEST_F(TotalsStatement, WithoutLinesTheTotalBecomesEmpty) {
+  execute("DELETE FROM Verliezen WHERE ID = 7 AND AANGEVER = '2'");
+  EXPECT_EQ(recompute(2, 7), 1);
+  EXPECT_EQ(total("P_Totalen", 7), "leeg");  // empty, not 0
+  auto t = db_->open_table("P_Totalen");
+  auto c = t->open_cursor("Index_Totalen");
+  ASSERT_TRUE(c->seek(Value(int64_t{7})));
+  EXPECT_TRUE(c->record().is_null(t->schema()->field_index("VERLIEZEN")));
+}
+
+TEST_F(TotalsStatement, MissingTotalsRowChangesNothingAndAppendsNothing) {
+  add_line(9, "1", 70);
+  EXPECT_EQ(recompute(1, 9), 0);
+  EXPECT_EQ(query("SELECT ID, VERLIEZEN FROM B_Totalen ORDER BY ID"),
+            (std::vector<std::string>{"6|1", "7|12", "8|13"}));
+}
+
+TEST_F(TotalsStatement, OnePreparedStatementRunsAgainWithNewValues) {
+  auto st = prepare(db_, totals_statement(2));
+  EXPECT_EQ(st->parameter_names(), (std::vector<std::string>{"IDNR", "IDD"}));
+  st->bind("IDNR", Value("2"));
+  st->bind("IDD", Value(int64_t{7}));
+  st->execute();
+  st->bind("idd", Value(int64_t{8}));
+  st->execute();
+  EXPECT_EQ(total("P_Totalen", 7), "3500");
+  EXPECT_EQ(total("P_Totalen", 8), "99");
+}
+
+TEST_F(TotalsStatement, AmountsWithCentsAddUpExactly) {
+  for (int i = 0; i < 10; ++i) add_line(6, "1", 0.1);
+  add_line(6, "1", 1234567.89);
+  recompute(1, 6);
+  EXPECT_EQ(total("B_Totalen", 6), "1234568.89");
+}
+
+TEST_F(TotalsStatement, AnUnboundParameterIsAnErrorAndChangesNothing) {
+  auto st = prepare(db_, totals_statement(1));
+  st->bind("IDD", Value(int64_t{7}));
+  try {
+    st->execute();
+    FAIL() << "no error";
+  } catch (const base::DbError& e) {
+    EXPECT_EQ(std::string(e.what()), "Parameter 'IDNR' heeft geen waarde (regel 2, kolom 18)");
+  }
+  EXPECT_EQ(total("B_Totalen", 7), "12");
+}
+
+}  // namespace
+}  // namespace engine::sql::testing
