@@ -1,0 +1,28 @@
+#pragma once
+// The stand-in host's command line:
+//   host.exe --db DIR --id N [--declarant N] [--rect LEFT TOP RIGHT BOTTOM]
+// --db and --id are required; the declarant defaults to 1 and the rectangle
+// to 100 100 740 580. Numbers are decimal 32-bit signed integers; the
+// declarant is passed on unchecked, as a real host would.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct HostArguments {
+  std::string database_directory;
+  int32_t belastingplichtige_id = 0;
+  int32_t declarant = 1;
+  int32_t left = 100, top = 100, right = 740, bottom = 580;
+};
+
+// Parses the arguments after the program name. Throws std::invalid_argument
+// with a message that names the offending argument.
+HostArguments parse_host_arguments(const std::vector<std::string>& args);
+
+// The usage text printed with every argument error.
+const char* host_usage();
+
+}  // namespace host

@@ -1,0 +1,79 @@
+// host.exe: the stand-in for the income-levy program that loads Verliezen.dll.
+// It registers the alias ZENTRA09 for the database directory, shows a window
+// of its own, loads the library from beside itself, calls GetVerliezen through
+// the register convention and prints what the host would read afterwards.
+#include <windows.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/alias_registry.h"
+#include "host/host_arguments.h"
+#include "host/host_window.h"
+#include "host/register_call.h"
+#include "host/totals_report.h"
+
+namespace {
+
+std::string directory_of_this_program() {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (n == 0 || n == MAX_PATH) throw std::runtime_error("cannot find the program's own path");
+  std::string s(path, n);
+  return s.substr(0, s.find_last_of("\\/") + 1);
+}
+
+const void* load_get_verliezen() {
+  std::string dll = directory_of_this_program() + "Verliezen.dll";
+  HMODULE library = LoadLibraryA(dll.c_str());
+  if (library == nullptr)
+    throw std::runtime_error("cannot load " + dll + " (error " + std::to_string(GetLastError()) +
+                             ")");
+  FARPROC procedure = GetProcAddress(library, "GetVerliezen");
+  if (procedure == nullptr) throw std::runtime_error(dll + " does not export GetVerliezen");
+  // The library stays loaded until the process ends, as with the real host.
+  return reinterpret_cast<const void*>(procedure);
+}
+
+int run(const host::HostArguments& args) {
+  host::write_alias("ZENTRA09", args.database_directory);
+  HWND window = host::create_host_window(args.left, args.top, args.right, args.bottom);
+  const void* get_verliezen = load_get_verliezen();
+
+  host::Rect rect{args.left, args.top, args.right, args.bottom};
+  int32_t last_declarant = 0;
+  host::RegisterCallReport report = host::call_register_convention(
+      get_verliezen, args.declarant, args.belastingplichtige_id,
+      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), &rect, &last_declarant);
+
+  std::printf("LastDeclarant=%d\n", static_cast<int>(last_declarant));
+  host::print_totals(args.database_directory, args.belastingplichtige_id);
+  std::fflush(stdout);
+  DestroyWindow(window);
+  if (!host::kept_contract(report)) {
+    std::fprintf(stderr, "host: GetVerliezen broke the calling contract (ESP moved %d)\n",
+                 static_cast<int>(report.esp_delta));
+    return 3;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::HostArguments args;
+  try {
+    args = host::parse_host_arguments(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "host: %s\n%s", e.what(), host::host_usage());
+    return 2;
+  }
+  try {
+    return run(args);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "host: %s\n", e.what());
+    return 1;
+  }
+}
