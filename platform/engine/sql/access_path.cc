@@ -1,6 +1,6 @@
 #include "platform/engine/sql/access_path.h"
 
-#include "platform/engine/sql/binder.h"
+#include "platform/engine/sql/name_case.h"
 
 namespace engine::sql {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/engine/sql/access_path.h"
+#include "platform/engine/sql/name_case.h"
 
 namespace engine::sql {
 namespace {
@@ -12,8 +13,6 @@ using ast::Op;
 [[noreturn]] void fail(const std::string& message, const Position& pos) {
   throw base::DbError(message + " (" + describe(pos) + ")");
 }
-
-bool same_name(const std::string& a, const std::string& b) { return to_upper(a) == to_upper(b); }
 
 std::string without_db(const std::string& name) {
   std::string u = to_upper(name);
@@ -415,12 +414,6 @@ class Binder {
 };
 
 }  // namespace
-
-std::string to_upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 void bind_statement(ast::Statement& statement, Catalog& catalog, const ParameterValues& parameters) {
   Binder(catalog, parameters).statement(statement);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/engine/sql/ast.h"
+#include "platform/engine/sql/name_case.h"
 
 namespace engine::sql {
 
@@ -28,8 +29,6 @@ class Catalog {
 
 // Bound parameter values, keyed by the name in capitals.
 using ParameterValues = std::map<std::string, Datum>;
-
-std::string to_upper(std::string s);
 
 void bind_statement(ast::Statement& statement, Catalog& catalog, const ParameterValues& parameters);
 

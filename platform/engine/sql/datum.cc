@@ -48,6 +48,18 @@ Datum checked_number(double v) {
   return Datum::number(v);
 }
 
+// A whole number against an amount in ten-thousandths, without overflow:
+// the amount splits into whole units (rounded down) and a remainder.
+int compare_int_money(int64_t n, int64_t units) {
+  int64_t whole = units / 10000, rest = units % 10000;
+  if (rest < 0) {
+    whole -= 1;
+    rest += 10000;
+  }
+  if (n != whole) return n < whole ? -1 : 1;
+  return rest > 0 ? -1 : 0;
+}
+
 int sign(double a, double b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 // A whole number for a whole-number field: from an integer, or from a
@@ -229,9 +241,7 @@ int compare(const Datum& a, const Datum& b) {
   if (is_numeric(a.kind) && is_numeric(b.kind)) {
     if (a.kind == Kind::Float || b.kind == Kind::Float) return sign(as_double(a), as_double(b));
     if (a.kind == b.kind) return a.i < b.i ? -1 : (a.i > b.i ? 1 : 0);
-    __int128 x = a.kind == Kind::Money ? a.i : static_cast<__int128>(a.i) * 10000;
-    __int128 y = b.kind == Kind::Money ? b.i : static_cast<__int128>(b.i) * 10000;
-    return x < y ? -1 : (x > y ? 1 : 0);
+    return a.kind == Kind::Int ? compare_int_money(a.i, b.i) : -compare_int_money(b.i, a.i);
   }
   if (a.kind == Kind::Text && b.kind == Kind::Text) {
     int c = a.s.compare(b.s);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/base/errors.h"
+#include "platform/engine/sql/name_case.h"
 #include "platform/engine/sql/tokenizer.h"
 
 namespace engine::sql {
@@ -21,12 +22,6 @@ const char* const kReserved[] = {"SELECT", "FROM",   "WHERE", "GROUP", "BY",    
 
 bool is_reserved(const Token& t) {
   return std::any_of(std::begin(kReserved), std::end(kReserved), [&](const char* k) { return t.is_keyword(k); });
-}
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 class Parser {
@@ -441,7 +436,7 @@ class Parser {
     if (peek().is_symbol(".")) {
       next();
       std::string second = name("veldnaam");
-      if (peek().is_symbol(".") && upper(second) == "DB") {
+      if (peek().is_symbol(".") && to_upper(second) == "DB") {
         next();
         e->qualifier = e->name + "." + second;
         e->name = name("veldnaam");
@@ -454,9 +449,9 @@ class Parser {
   }
 
   void note_parameter(const std::string& n) {
-    std::string u = upper(n);
+    std::string u = to_upper(n);
     for (const auto& p : parameters_)
-      if (upper(p) == u) return;
+      if (to_upper(p) == u) return;
     parameters_.push_back(n);
   }
 

@@ -68,6 +68,10 @@ TEST(SqlDatum, ComparisonsAcrossNumericKinds) {
   EXPECT_LT(compare(Datum::integer(7), Datum::money(70001)), 0);
   EXPECT_EQ(compare(Datum::money(1000), Datum::number(0.1)), 0);
   EXPECT_GT(compare(Datum::integer(INT64_MAX), Datum::money(INT64_MAX)), 0);  // no overflow on the way
+  EXPECT_GT(compare(Datum::money(INT64_MIN), Datum::integer(INT64_MIN)), 0);
+  EXPECT_GT(compare(Datum::integer(-1), Datum::money(-10001)), 0);  // -1 > -1.0001
+  EXPECT_LT(compare(Datum::integer(-2), Datum::money(-10001)), 0);
+  EXPECT_EQ(compare(Datum::money(-20000), Datum::integer(-2)), 0);
   EXPECT_LT(compare(Datum::text("A"), Datum::text("a")), 0);                  // text compares by its bytes
   EXPECT_LT(compare(Datum::text("z"), Datum::text("\xE9")), 0);
   EXPECT_FALSE(comparable(Kind::Text, Kind::Int));

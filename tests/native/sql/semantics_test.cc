@@ -100,6 +100,12 @@ TEST(SqlSemantics, BindingErrorsNameWhatIsWrongAndWhere) {
   for (const auto& c : cases) EXPECT_EQ(bind_error(c.text, p), c.message) << c.text;
 }
 
+TEST(SqlSemantics, NamesMatchInAnyCaseOfWindows1252) {
+  EXPECT_TRUE(same_name("\xE9\xE9n_b\xFF", "\xC9\xC9N_B\x9F"));
+  EXPECT_FALSE(same_name("\xF7", "\xD7"));  // division and multiplication signs are no letters
+  EXPECT_EQ(bind_error("SELECT omschrijving, Bedrag FROM verliezen.DB V WHERE v.Id = 1"), "");
+}
+
 TEST(SqlSemantics, NamesInsideASubqueryMeanItsOwnTableFirst) {
   auto st = bound(
       "UPDATE B_Totalen.db SET VERLIEZEN = (SELECT SUM (Bedrag) FROM \"Verliezen.db\"\n"
