@@ -28,7 +28,7 @@ bool DataLink::editing() const {
 
 bool DataLink::edit() {
   DataSet* ds = dataset();
-  if (!ds) return false;
+  if (!ds || !ds->active()) return false;
   if (!is_editing(ds->state())) ds->edit();
   return is_editing(ds->state());
 }

@@ -242,7 +242,7 @@ void DataSet::check_can_modify() const {
 void DataSet::check_browse_mode() {
   if (!is_editing(state_)) return;
   notify_update_record();
-  if (modified_) post();
+  if (modified_) post_pending();
   else cancel();
 }
 
@@ -291,6 +291,10 @@ void DataSet::post() {
   if (!is_editing(state_))
     throw base::DbError("Kan niet opslaan: " + display_name() + " is niet in bewerk- of invoegmodus");
   notify_update_record();
+  post_pending();
+}
+
+void DataSet::post_pending() {
   run(before_post);
   if (state_ == DataSetState::Insert) do_insert(pending_);
   else do_update(pending_);
@@ -370,8 +374,8 @@ void DataSet::reread_rows(const std::function<void()>& change) {
   do_reread();
   invalidate_positions();
   if (here.empty() || !do_go_to(here)) {
-    bool ok = do_first();
-    bof_ = true;
+    bool ok = do_resync();
+    bof_ = !ok;
     eof_ = !ok;
   }
   read_current();

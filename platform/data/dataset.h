@@ -143,6 +143,9 @@ class DataSet : public base::Component {
   virtual void do_update(const engine::Record& row) = 0;
   virtual void do_remove() = 0;
   virtual void do_reread() {}
+  // After a refresh found the current row gone: the row to make current
+  // instead (the nearest after it where the walk can tell). False: none.
+  virtual bool do_resync() { return do_first(); }
   // Fills a new row's master fields (tables under a master link).
   virtual void fill_new_row(engine::Record& row) {}
 
@@ -173,6 +176,7 @@ class DataSet : public base::Component {
   void bind_fields();
   void unbind_fields();
   void check_can_modify() const;
+  void post_pending();  // post without asking the links again
   void read_current();  // current_ from the walk
   void invalidate_positions() { visible_valid_ = false; }
   const std::vector<std::string>& visible();

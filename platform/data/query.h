@@ -9,7 +9,8 @@
 //   q.open();                     // a SELECT: its rows, read-only
 //
 // Changing the text closes nothing by itself but rebuilds the parameter list
-// (names in order of first occurrence, values kept for names that remain).
+// (names in order of first occurrence, values kept for names that remain;
+// emptying the text forgets them, so no stale value reaches a new statement).
 // Errors of the engine (syntax, unknown table or field, unbound parameter)
 // raise base::DbError with the engine's message.
 #include <cstdint>

@@ -140,19 +140,35 @@ void Table::apply_link() {
   if (col == ix) cursor_->set_range(link_value_);
 }
 
+bool Table::link_outdated() const {
+  bool in_force = link_in_force();
+  if (in_force != link_applied_) return true;
+  if (!in_force) return false;
+  Value mv = master_value();
+  if (mv.is_null() || link_blocks_all_) return mv.is_null() != link_blocks_all_;
+  const engine::FieldDef& f = cursor_->schema().fields[link_column_];
+  return !(to_field_value(mv, f.type, f.name) == link_value_);
+}
+
 void Table::master_moved() {
   if (!cursor_ || state() == DataSetState::Opening) return;
-  bool in_force = link_in_force();
-  if (in_force == link_applied_) {
-    if (!in_force) return;
-    Value mv = master_value();
-    if (mv.is_null() && link_blocks_all_) return;
-    if (!mv.is_null() && !link_blocks_all_) {
-      const engine::FieldDef& f = cursor_->schema().fields[link_column_];
-      if (to_field_value(mv, f.type, f.name) == link_value_) return;
-    }
+  if (link_outdated()) reset_rows([this] { apply_link(); });
+}
+
+// A refresh also catches up with a master that changed without telling
+// (its data source went away).
+void Table::do_reread() {
+  if (link_outdated()) apply_link();
+}
+
+// The cursor still stands where the lost row was; the engine's next step
+// from there is the first row after it.
+bool Table::do_resync() {
+  if (cursor_->on_record()) {
+    if (cursor_->next() && skip_forward()) return positioned_ = true;
+    return do_last();
   }
-  reset_rows([this] { apply_link(); });
+  return do_first();
 }
 
 void Table::fill_new_row(Record& row) {
@@ -222,7 +238,16 @@ bool Table::visible_row(const Record& row) const {
   return true;
 }
 
-bool Table::visible_here() const { return cursor_->on_record() && visible_row(cursor_->record()); }
+// A row that another cursor removed cannot be read any more; it counts as
+// not visible, so the walk steps over it.
+bool Table::visible_here() const {
+  if (!cursor_->on_record()) return false;
+  try {
+    return visible_row(cursor_->record());
+  } catch (const base::DbError&) {
+    return false;
+  }
+}
 
 bool Table::skip_forward() {
   for (;;) {
@@ -268,7 +293,14 @@ bool Table::do_on_row() const { return positioned_ && cursor_ && cursor_->on_rec
 
 Record Table::do_current() const { return cursor_->record(); }
 
-std::string Table::do_bookmark() const { return positioned_ ? cursor_->bookmark() : std::string(); }
+std::string Table::do_bookmark() const {
+  if (!positioned_) return {};
+  try {
+    return cursor_->bookmark();
+  } catch (const base::DbError&) {
+    return {};  // the row went away under this cursor
+  }
+}
 
 bool Table::do_go_to(const std::string& bookmark) {
   positioned_ = cursor_->go_to(bookmark) && visible_here();

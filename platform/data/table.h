@@ -82,12 +82,15 @@ class Table : public DataSet {
   void do_insert(const engine::Record& row) override;
   void do_update(const engine::Record& row) override;
   void do_remove() override;
+  void do_reread() override;
+  bool do_resync() override;
   void fill_new_row(engine::Record& row) override;
 
  private:
   class MasterLink;
   friend class MasterLink;
   void master_moved();
+  bool link_outdated() const;          // the master now asks for other rows than applied
   bool link_in_force() const;          // master set, open, and master_fields given
   void apply_link();                   // range or blocking from the master's current row
   int index_column() const;            // column of the current index's first field, -1 if none

@@ -1,0 +1,119 @@
+// Queries: statement lines, parameters by name, statements with and without
+// rows, and the engine's errors.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/errors.h"
+#include "platform/data/field.h"
+#include "platform/data/query.h"
+#include "tests/native/data/test_db.h"
+
+namespace data_test {
+namespace {
+
+class QueryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.add_line({7, "a", 1000, "2"});
+    db.add_line({7, "b", 2500, "2"});
+    db.add_line({7, "c", 400, "1"});
+    db.add_line({8, "d", 50, "2"});
+    db.add_totals_row("P_Totalen", 7, engine::Value());
+    db.add_totals_row("P_Totalen", 8, engine::Value(1.0));
+    db.add_totals_row("B_Totalen", 7, engine::Value(99.0));
+    q.set_database_name(db.alias());
+  }
+
+  void totals_statement(const std::string& table) {
+    q.sql().clear();
+    q.sql().add("UPDATE" + table + "SET VERLIEZEN = (SELECT SUM (Bedrag) FROM \"Verliezen.db\"");
+    q.sql().add("WHERE AANGEVER = :IDNR AND ID = :IDD) WHERE ID = :IDD");
+  }
+
+  TestDb db;
+  data::Query q;
+};
+
+TEST_F(QueryTest, TotalsStatementWithARepeatedParameter) {
+  totals_statement(" P_Totalen.db ");
+  ASSERT_EQ(q.params().size(), 2u);
+  EXPECT_EQ(q.params()[0].name(), "IDNR");
+  EXPECT_EQ(q.params()[1].name(), "IDD");
+  q.param_by_name("IDD").set_int(7);
+  q.param_by_name("idnr").set_text("2");
+  EXPECT_EQ(q.exec_sql(), 1);
+  EXPECT_EQ(db.column("P_Totalen", "VERLIEZEN"), (std::vector<engine::Value>{engine::Value(3500.0), engine::Value(1.0)}));
+  EXPECT_EQ(db.column("B_Totalen", "VERLIEZEN"), (std::vector<engine::Value>{engine::Value(99.0)}));
+}
+
+TEST_F(QueryTest, ParameterValuesFollowTheTextThatNamesThem) {
+  totals_statement(" P_Totalen.db ");
+  q.param_by_name("IDD").set_int(7);
+  q.param_by_name("IDNR").set_text("2");
+  // One change to another text with the same names keeps the values ...
+  q.sql().set_text(
+      "UPDATE B_Totalen.db SET VERLIEZEN = (SELECT SUM (Bedrag) FROM \"Verliezen.db\"\n"
+      "WHERE AANGEVER = :IDNR AND ID = :IDD) WHERE ID = :IDD");
+  q.param_by_name("IDNR").set_text("1");
+  q.exec_sql();
+  EXPECT_EQ(db.column("B_Totalen", "VERLIEZEN"), (std::vector<engine::Value>{engine::Value(400.0)}));
+  // ... but emptying the text forgets them: no stale value reaches a new statement.
+  totals_statement(" B_Totalen.db ");
+  EXPECT_FALSE(q.param_by_name("IDD").bound());
+  EXPECT_THROW(q.exec_sql(), base::DbError);
+}
+
+TEST_F(QueryTest, ParameterErrors) {
+  q.sql().add("UPDATE B_Totalen SET VERLIEZEN = 0 WHERE ID = :IDD AND ':NIET' = ':NIET'");
+  ASSERT_EQ(q.params().size(), 1u);  // a colon inside quotes is text
+  EXPECT_THROW(q.param_by_name("NIET"), base::DbError);
+  try {
+    q.exec_sql();
+    ADD_FAILURE() << "unbound parameter ran";
+  } catch (const base::DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("IDD"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(QueryTest, EngineErrorsCarryTheEnginesMessage) {
+  for (const char* bad : {"UPDATE Bestaat_Niet SET X = 1", "UPDAT B_Totalen SET VERLIEZEN = 1",
+                          "UPDATE B_Totalen SET ONBEKEND = 1"}) {
+    q.sql().clear();
+    q.sql().add(bad);
+    try {
+      q.exec_sql();
+      ADD_FAILURE() << bad;
+    } catch (const base::DbError& e) {
+      EXPECT_FALSE(std::string(e.what()).empty()) << bad;
+    }
+  }
+}
+
+TEST_F(QueryTest, SelectOpensAsAReadOnlyDataSet) {
+  q.sql().add("SELECT ID, VERLIEZEN FROM P_Totalen WHERE ID = :IDD");
+  q.param_by_name("IDD").set_int(8);
+  q.open();
+  EXPECT_EQ(q.record_count(), 1);
+  EXPECT_EQ(q.field_by_name("id")->as_int(), 8);
+  EXPECT_EQ(q.field_by_name("VERLIEZEN")->as_float(), 1.0);
+  EXPECT_THROW(q.edit(), base::DbError);
+  EXPECT_THROW(q.append(), base::DbError);
+  EXPECT_EQ(q.state(), data::DataSetState::Browse);
+  q.close();
+  EXPECT_FALSE(q.active());
+}
+
+TEST_F(QueryTest, StatementLines) {
+  data::StringList lines;
+  lines.set_text("UPDATE x\r\nSET y = 1\nWHERE z = 2\r");
+  ASSERT_EQ(lines.count(), 3);
+  EXPECT_EQ(lines[1], "SET y = 1");
+  EXPECT_EQ(lines.text(), "UPDATE x\nSET y = 1\nWHERE z = 2");
+  lines.clear();
+  EXPECT_EQ(lines.text(), "");
+}
+
+}  // namespace
+}  // namespace data_test

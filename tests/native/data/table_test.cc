@@ -1,0 +1,412 @@
+// Tables over real engine tables: which rows are visible (master link,
+// filter, index), what refresh settles, the empty table, names and the
+// engine cursor.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/errors.h"
+#include "platform/data/data_source.h"
+#include "platform/data/field.h"
+#include "platform/data/table.h"
+#include "platform/engine/cursor.h"
+#include "platform/engine/dbi.h"
+#include "tests/native/data/test_db.h"
+
+namespace data_test {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+// Descriptions of the visible rows, walked from the first.
+Texts visible(data::Table& t) {
+  Texts out;
+  for (t.first(); !t.eof(); t.next()) out.push_back(t.field_by_name("omschrijving")->as_text());
+  return out;
+}
+
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.add_belastingplichtige("Jansen", "Jansen-de Vries");  // ID 1
+    db.add_belastingplichtige("Pietersen", "");             // ID 2
+    db.add_belastingplichtige("Leeg", "");                  // ID 3, no lines
+    db.add_line({1, "a1", 100, "1"});
+    db.add_line({2, "b1", 400, "1"});
+    db.add_line({1, "a2", 200, "2"});
+    db.add_line({1, "a3", 300, "1"});
+    bel.set_database_name(db.alias());
+    bel.set_table_name("Belplichtige.db");
+    bel_src.set_dataset(&bel);
+    lines.set_database_name(db.alias());
+    lines.set_table_name("Verliezen");
+  }
+
+  void link_lines() {
+    lines.set_index_name("Index_Verliezen");
+    lines.set_master_source(&bel_src);
+    lines.set_master_fields("ID");
+  }
+
+  TestDb db;
+  data::Table bel;
+  data::DataSource bel_src;
+  data::Table lines;
+};
+
+TEST_F(TableTest, MasterLinkShowsOnlyTheMastersRowsAndFollowsIt) {
+  bel.open();
+  lines.open();
+  link_lines();
+  EXPECT_EQ(visible(lines), (Texts{"a1", "a2", "a3"}));
+  EXPECT_EQ(lines.record_count(), 3);
+  bel.next();  // ID 2
+  EXPECT_EQ(visible(lines), (Texts{"b1"}));
+  EXPECT_TRUE(bel.find_key(3));
+  EXPECT_TRUE(lines.is_empty());
+  EXPECT_EQ(lines.record_count(), 0);
+  bel.first();
+  EXPECT_EQ(lines.record_count(), 3);
+}
+
+TEST_F(TableTest, LinkSetBeforeOpeningAppliesAtOpen) {
+  link_lines();
+  bel.open();
+  bel.next();
+  lines.open();
+  EXPECT_EQ(visible(lines), (Texts{"b1"}));
+}
+
+TEST_F(TableTest, NewRowGetsTheMastersIdBeforeNewRecordRuns) {
+  bel.open();
+  link_lines();
+  lines.open();
+  bel.next();  // ID 2
+  int seen = -1;
+  lines.on_new_record = [&](data::DataSet& ds) { seen = ds.field_by_name("ID")->as_int(); };
+  lines.append();
+  EXPECT_EQ(seen, 2);
+  EXPECT_FALSE(lines.modified());  // the link's value is no change of the user's
+  lines.field_by_name("OMSCHRIJVING")->set_text("nieuw");
+  lines.post();
+  EXPECT_EQ(engine::DbiSaveChanges(lines.cursor()), 0);
+  EXPECT_EQ(visible(lines), (Texts{"b1", "nieuw"}));
+  auto ids = db.column("Verliezen", "ID");
+  ASSERT_EQ(ids.size(), 5u);
+  EXPECT_EQ(ids.back(), engine::Value(2));
+}
+
+TEST_F(TableTest, MasterMoveSettlesThePendingRow) {
+  bel.open();
+  link_lines();
+  lines.open();
+  lines.append();  // untouched: dropped
+  bel.next();
+  EXPECT_EQ(lines.state(), data::DataSetState::Browse);
+  lines.append();
+  lines.field_by_name("OMSCHRIJVING")->set_text("b2");  // changed: written under ID 2
+  bel.first();
+  bel.next();
+  EXPECT_EQ(visible(lines), (Texts{"b1", "b2"}));
+}
+
+TEST_F(TableTest, FilterAndMasterLinkTogether) {
+  bel.open();
+  lines.open();
+  lines.set_filtered(true);
+  lines.set_filter("Aangever = 1");
+  link_lines();
+  EXPECT_EQ(visible(lines), (Texts{"a1", "a3"}));
+  lines.set_filter("Aangever = 2");
+  EXPECT_EQ(visible(lines), (Texts{"a2"}));
+  lines.set_filtered(false);
+  EXPECT_EQ(lines.record_count(), 3);
+}
+
+struct FilterCase {
+  const char* expression;
+  Texts expected;
+};
+
+class FilterExpressions : public TableTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(FilterExpressions, SelectTheRows) {
+  lines.set_filter(GetParam().expression);
+  lines.set_filtered(true);
+  lines.open();
+  EXPECT_EQ(visible(lines), GetParam().expected);
+  EXPECT_EQ(lines.record_count(), static_cast<int>(GetParam().expected.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FilterExpressions,
+    ::testing::Values(FilterCase{"Aangever = 1", {"a1", "b1", "a3"}},
+                      FilterCase{"aangever = '2'", {"a2"}},
+                      FilterCase{"AANGEVER <> 1", {"a2"}},
+                      FilterCase{"Bedrag >= 300", {"b1", "a3"}},
+                      FilterCase{"Bedrag < 300 AND Aangever = 1", {"a1"}},
+                      FilterCase{"ID = 2 OR Bedrag = 200", {"b1", "a2"}},
+                      FilterCase{"NOT (ID = 1)", {"b1"}},
+                      FilterCase{"Omschrijving > 'a2'", {"b1", "a3"}},
+                      FilterCase{"Aangever = 3", {}},
+                      FilterCase{"Bedrag > -1.5", {"a1", "b1", "a2", "a3"}},
+                      FilterCase{"", {"a1", "b1", "a2", "a3"}}));
+
+TEST_F(TableTest, BadFilterFailsWhenApplied) {
+  for (const char* bad : {"Onbekend = 1", "Aangever =", "Aangever = 'open", "(Aangever = 1", "Aangever ~ 1"}) {
+    data::Table t;
+    t.set_database_name(db.alias());
+    t.set_table_name("Verliezen");
+    t.set_filter(bad);  // not applied yet
+    t.set_filtered(true);
+    EXPECT_THROW(t.open(), base::DbError) << bad;
+    EXPECT_FALSE(t.active()) << bad;
+  }
+}
+
+TEST_F(TableTest, EmptyFilterResultAndEmptyField) {
+  lines.open();
+  lines.append();
+  lines.field_by_name("OMSCHRIJVING")->set_text("zonder aangever");
+  lines.post();
+  lines.set_filter("Aangever = 1");
+  lines.set_filtered(true);
+  EXPECT_EQ(lines.record_count(), 3);  // the empty AANGEVER is no 1
+  lines.set_filter("Aangever = ''");
+  EXPECT_EQ(visible(lines), (Texts{"zonder aangever"}));
+}
+
+TEST_F(TableTest, RefreshSettlesThenKeepsTheCurrentRow) {
+  lines.open();
+  lines.next();
+  lines.next();  // a2
+  lines.append();
+  lines.refresh();  // untouched new row: dropped
+  EXPECT_EQ(lines.record_count(), 4);
+  lines.set_rec_no(3);
+  ASSERT_EQ(lines.field_by_name("OMSCHRIJVING")->as_text(), "a2");
+  lines.edit();
+  lines.field_by_name("BEDRAG")->set_float(250);
+  lines.refresh();  // changed: written
+  EXPECT_EQ(lines.state(), data::DataSetState::Browse);
+  EXPECT_EQ(lines.field_by_name("OMSCHRIJVING")->as_text(), "a2");
+  EXPECT_EQ(lines.field_by_name("BEDRAG")->as_float(), 250);
+  EXPECT_EQ(lines.rec_no(), 3);
+}
+
+TEST_F(TableTest, RefreshOfAClosedTableFails) { EXPECT_THROW(lines.refresh(), base::DbError); }
+
+TEST_F(TableTest, RefreshWhenCurrentRowWasRemovedElsewhere) {
+  lines.open();
+  lines.last();  // a3
+  data::Table other;
+  other.set_database_name(db.alias());
+  other.set_table_name("Verliezen");
+  other.open();
+  other.last();
+  other.remove();
+  lines.refresh();
+  EXPECT_EQ(lines.record_count(), 3);
+  EXPECT_FALSE(lines.is_empty());
+}
+
+TEST_F(TableTest, EmptyTable) {
+  data::Table totals;
+  totals.set_database_name(db.alias());
+  totals.set_table_name("P_Totalen");
+  totals.open();
+  EXPECT_TRUE(totals.is_empty());
+  EXPECT_TRUE(totals.eof());
+  EXPECT_TRUE(totals.bof());
+  EXPECT_EQ(totals.record_count(), 0);
+  EXPECT_EQ(totals.rec_no(), 0);
+  EXPECT_EQ(totals.field_by_name("VERLIEZEN")->as_currency().units, 0);
+  EXPECT_EQ(totals.field_by_name("ID")->as_text(), "");
+  EXPECT_THROW(totals.remove(), base::DbError);
+  totals.next();
+  totals.prior();
+  EXPECT_TRUE(totals.eof());
+  totals.edit();  // starts a new row
+  EXPECT_EQ(totals.state(), data::DataSetState::Insert);
+  EXPECT_EQ(totals.rec_no(), 1);
+  totals.field_by_name("ID")->set_int(7);
+  totals.post();
+  EXPECT_EQ(totals.record_count(), 1);
+}
+
+TEST_F(TableTest, EditOnLinkedTableWithoutRowsStartsARowForTheMaster) {
+  data::Table totals;
+  totals.set_database_name(db.alias());
+  totals.set_table_name("b_totalen.DB");
+  totals.set_index_name("INDEX_Totalen");
+  totals.set_master_source(&bel_src);
+  totals.set_master_fields("ID");
+  bel.open();
+  bel.next();
+  totals.open();
+  totals.edit();
+  ASSERT_EQ(totals.state(), data::DataSetState::Insert);
+  EXPECT_EQ(totals.field_by_name("ID")->as_int(), 2);
+  totals.field_by_name("VERLIEZEN")->set_currency(base::Currency{123456789});
+  totals.post();
+  totals.close();
+  EXPECT_EQ(db.column("B_Totalen", "ID"), (std::vector<engine::Value>{engine::Value(2)}));
+  EXPECT_EQ(db.column("B_Totalen", "VERLIEZEN"), (std::vector<engine::Value>{engine::Value(12345.6789)}));
+}
+
+TEST_F(TableTest, TableNameOnlyWhileClosedAndInAnySpelling) {
+  for (const char* name : {"Verliezen", "verliezen.db", "VERLIEZEN.DB"}) {
+    data::Table t;
+    t.set_database_name(db.alias());
+    t.set_table_name(name);
+    t.open();
+    EXPECT_EQ(t.record_count(), 4) << name;
+    EXPECT_THROW(t.set_table_name("B_Totalen"), base::DbError);
+    EXPECT_THROW(t.set_database_name("ANDER"), base::DbError);
+    EXPECT_EQ(t.table_name(), name);
+    t.close();
+    t.set_table_name("B_Totalen");
+    t.open();
+    EXPECT_EQ(t.record_count(), 0);
+  }
+}
+
+TEST_F(TableTest, IndexSwitchWhileOpenKeepsTheCurrentRow) {
+  lines.open();
+  lines.set_rec_no(2);  // b1 in primary order
+  ASSERT_EQ(lines.field_by_name("OMSCHRIJVING")->as_text(), "b1");
+  lines.set_index_name("index_verliezen");
+  EXPECT_EQ(lines.field_by_name("OMSCHRIJVING")->as_text(), "b1");
+  EXPECT_EQ(lines.rec_no(), 4);  // all ID 1 lines come first
+  EXPECT_EQ(visible(lines).back(), "b1");
+  EXPECT_THROW(lines.set_index_name("Geen_Index"), base::DbError);
+  EXPECT_EQ(lines.index_name(), "index_verliezen");
+}
+
+TEST_F(TableTest, FindKeyUnderMasterLinkStaysAmongTheLinkedRows) {
+  bel.open();
+  link_lines();
+  lines.open();
+  lines.last();
+  EXPECT_FALSE(lines.find_key(2));  // line of master 2, not visible here
+  EXPECT_EQ(lines.field_by_name("OMSCHRIJVING")->as_text(), "a3");
+  EXPECT_TRUE(lines.find_key(1));
+  EXPECT_EQ(lines.rec_no(), 1);
+}
+
+TEST_F(TableTest, FindKeyInPrimaryIndex) {
+  bel.open();
+  EXPECT_TRUE(bel.find_key(3));
+  EXPECT_EQ(bel.field_by_name("CORRESP_NAAM")->as_text(), "Leeg");
+  EXPECT_FALSE(bel.find_key(99));
+  EXPECT_EQ(bel.field_by_name("CORRESP_NAAM")->as_text(), "Leeg");
+  EXPECT_TRUE(bel.find_key(std::string("1")));  // a key given as text
+  EXPECT_EQ(bel.rec_no(), 1);
+}
+
+TEST_F(TableTest, NavigationAndPositions) {
+  lines.open();
+  EXPECT_EQ(lines.rec_no(), 1);
+  EXPECT_TRUE(lines.bof());
+  EXPECT_EQ(lines.move_by(2), 2);
+  EXPECT_EQ(lines.rec_no(), 3);
+  EXPECT_EQ(lines.move_by(5), 1);
+  EXPECT_TRUE(lines.eof());
+  EXPECT_EQ(lines.rec_no(), 4);
+  EXPECT_EQ(lines.move_by(-10), -3);
+  EXPECT_TRUE(lines.bof());
+  std::string mark = (lines.set_rec_no(3), lines.bookmark());
+  lines.first();
+  EXPECT_TRUE(lines.go_to(mark));
+  EXPECT_EQ(lines.rec_no(), 3);
+  // Rows around the current one, read without moving.
+  data::Field* text = lines.field_by_name("OMSCHRIJVING");
+  EXPECT_EQ(text->display_text(lines.row_at(1)), "a1");
+  EXPECT_EQ(text->display_text(lines.row_at(4)), "a3");
+  EXPECT_EQ(lines.rec_no(), 3);
+  lines.append();
+  EXPECT_EQ(lines.rec_no(), 5);
+  text->set_text("nieuw");
+  EXPECT_EQ(text->display_text(lines.row_at(5)), "nieuw");
+}
+
+TEST_F(TableTest, DeleteMovesToTheNextRowElseThePrevious) {
+  lines.open();
+  lines.set_rec_no(2);
+  lines.remove();
+  EXPECT_EQ(lines.field_by_name("OMSCHRIJVING")->as_text(), "a2");
+  lines.last();
+  lines.remove();
+  EXPECT_EQ(lines.field_by_name("OMSCHRIJVING")->as_text(), "a2");
+  EXPECT_EQ(lines.record_count(), 2);
+}
+
+TEST_F(TableTest, PostedRowThatTheFilterHidesGivesWayToANeighbour) {
+  lines.set_filter("Aangever = 1");
+  lines.set_filtered(true);
+  lines.open();  // a1 b1 a3
+  lines.next();
+  lines.edit();
+  lines.field_by_name("AANGEVER")->set_text("2");
+  lines.post();
+  EXPECT_EQ(lines.record_count(), 2);
+  EXPECT_FALSE(lines.is_empty());
+  EXPECT_EQ(lines.field_by_name("AANGEVER")->as_text(), "1");
+}
+
+TEST_F(TableTest, CloseDropsThePendingRowAndSaveChangesWritesPosts) {
+  lines.open();
+  lines.append();
+  lines.field_by_name("OMSCHRIJVING")->set_text("weg");
+  lines.close();
+  EXPECT_EQ(db.column("Verliezen", "OMSCHRIJVING").size(), 4u);
+  lines.open();
+  EXPECT_NE(lines.cursor(), nullptr);
+  lines.append();
+  lines.field_by_name("OMSCHRIJVING")->set_text("blijft");
+  lines.post();
+  EXPECT_EQ(engine::DbiSaveChanges(lines.cursor()), 0);
+  EXPECT_EQ(db.column("Verliezen", "OMSCHRIJVING").back(), engine::Value("blijft"));
+  lines.close();
+  EXPECT_EQ(lines.cursor(), nullptr);
+}
+
+TEST_F(TableTest, TwoTablesOnOneAliasSeeEachOthersChanges) {
+  data::Table a, b;
+  for (data::Table* t : {&a, &b}) {
+    t->set_database_name(db.alias());
+    t->set_table_name("B_Totalen");
+    t->open();
+  }
+  a.append();
+  a.field_by_name("ID")->set_int(1);
+  a.post();
+  b.refresh();
+  EXPECT_EQ(b.record_count(), 1);
+}
+
+TEST_F(TableTest, OwnDataSourceCannotBeItsMaster) {
+  data::DataSource own;
+  own.set_dataset(&lines);
+  EXPECT_THROW(lines.set_master_source(&own), base::DbError);
+}
+
+TEST_F(TableTest, MasterSourceDestroyedFirstLeavesTheTableUnlinked) {
+  bel.open();
+  lines.open();
+  {
+    data::DataSource src;
+    src.set_dataset(&bel);
+    lines.set_index_name("Index_Verliezen");
+    lines.set_master_source(&src);
+    lines.set_master_fields("ID");
+    EXPECT_EQ(lines.record_count(), 3);
+  }
+  EXPECT_EQ(lines.master_source(), nullptr);
+  lines.refresh();
+  EXPECT_EQ(lines.record_count(), 4);
+}
+
+}  // namespace
+}  // namespace data_test
