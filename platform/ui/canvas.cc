@@ -90,6 +90,11 @@ void Canvas::fill_rect(const RECT& rect) {
 
 ClientCanvas::ClientCanvas(HWND window) : Canvas(GetDC(window)), window_(window) {}
 
+ClientCanvas::ClientCanvas(HWND window, const Font& font, Color brush) : ClientCanvas(window) {
+  set_font(font);
+  set_brush_color(brush);
+}
+
 ClientCanvas::~ClientCanvas() {
   restore();
   ReleaseDC(window_, handle());

@@ -60,6 +60,7 @@ class Canvas {
 class ClientCanvas : public Canvas {
  public:
   explicit ClientCanvas(HWND window);
+  ClientCanvas(HWND window, const Font& font, Color brush);
   ~ClientCanvas() override;
 
  private:
