@@ -122,6 +122,10 @@ bool DataSet::is_empty() { return !active() || (!has_current_ && state_ != DataS
 
 int DataSet::record_count() {
   if (!active()) return 0;
+  if (!visible_valid_) {
+    int64_t n = do_quick_count();
+    if (n >= 0) return static_cast<int>(n);
+  }
   return static_cast<int>(visible().size());
 }
 

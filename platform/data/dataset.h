@@ -139,6 +139,9 @@ class DataSet : public base::Component {
   virtual std::string do_bookmark() const = 0;
   virtual bool do_go_to(const std::string& bookmark) = 0;
   virtual std::vector<std::string> do_visible_bookmarks() = 0;  // all visible rows, in order
+  // The number of visible rows when the walk knows it without visiting
+  // them; -1 otherwise.
+  virtual int64_t do_quick_count() { return -1; }
   virtual void do_insert(const engine::Record& row) = 0;  // positions on the new row
   virtual void do_update(const engine::Record& row) = 0;
   virtual void do_remove() = 0;

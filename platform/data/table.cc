@@ -319,6 +319,15 @@ std::vector<std::string> Table::do_visible_bookmarks() {
   return out;
 }
 
+// Without a filter, and with the link (if any) done by a range, the engine
+// counts the rows itself.
+int64_t Table::do_quick_count() {
+  if (filtered_ && filter_ready_) return -1;
+  if (link_applied_ && link_blocks_all_) return 0;
+  if (link_applied_ && link_column_ != index_column()) return -1;
+  return static_cast<int64_t>(cursor_->count());
+}
+
 void Table::find_nearest() {
   positioned_ = false;
   if (!cursor_->on_record()) {

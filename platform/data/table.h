@@ -79,6 +79,7 @@ class Table : public DataSet {
   std::string do_bookmark() const override;
   bool do_go_to(const std::string& bookmark) override;
   std::vector<std::string> do_visible_bookmarks() override;
+  int64_t do_quick_count() override;
   void do_insert(const engine::Record& row) override;
   void do_update(const engine::Record& row) override;
   void do_remove() override;
