@@ -197,18 +197,46 @@ TEST_F(TableTest, RefreshSettlesThenKeepsTheCurrentRow) {
 
 TEST_F(TableTest, RefreshOfAClosedTableFails) { EXPECT_THROW(lines.refresh(), base::DbError); }
 
-TEST_F(TableTest, RefreshWhenCurrentRowWasRemovedElsewhere) {
-  lines.open();
-  lines.last();  // a3
-  data::Table other;
-  other.set_database_name(db.alias());
-  other.set_table_name("Verliezen");
-  other.open();
-  other.last();
-  other.remove();
-  lines.refresh();
-  EXPECT_EQ(lines.record_count(), 3);
-  EXPECT_FALSE(lines.is_empty());
+TEST_F(TableTest, RefreshWhenTheCurrentRowWasRemovedElsewhere) {
+  // Rows in primary order: a1 b1 a2 a3. The row after the lost one becomes
+  // current; after the last row, the one before it.
+  // Linked to belastingplichtige 1 the rows are a1 a2 a3 (positions 1, 3, 4
+  // in primary order).
+  struct { bool linked; int current; int removed; const char* then; } cases[] = {
+      {false, 2, 2, "a2"}, {false, 4, 4, "a2"}, {false, 1, 1, "b1"}, {true, 2, 3, "a3"}, {true, 3, 4, "a2"}};
+  for (auto c : cases) {
+    SCOPED_TRACE(std::to_string(c.linked) + " " + std::to_string(c.current));
+    TestDb fresh;
+    fresh.add_line({1, "a1", 100, "1"});
+    fresh.add_line({2, "b1", 400, "1"});
+    fresh.add_line({1, "a2", 200, "2"});
+    fresh.add_line({1, "a3", 300, "1"});
+    fresh.add_belastingplichtige("Jansen", "");
+    data::Table master, mine, other;
+    data::DataSource master_src;
+    master.set_database_name(fresh.alias());
+    master.set_table_name("Belplichtige");
+    master.open();
+    master_src.set_dataset(&master);
+    for (data::Table* t : {&mine, &other}) {
+      t->set_database_name(fresh.alias());
+      t->set_table_name("Verliezen");
+    }
+    if (c.linked) {
+      mine.set_index_name("Index_Verliezen");
+      mine.set_master_source(&master_src);
+      mine.set_master_fields("ID");
+    }
+    mine.open();
+    mine.set_rec_no(c.current);
+    other.open();
+    other.set_rec_no(c.removed);
+    ASSERT_EQ(other.field_by_name("OMSCHRIJVING")->as_text(), mine.field_by_name("OMSCHRIJVING")->as_text());
+    other.remove();
+    mine.refresh();
+    EXPECT_EQ(mine.record_count(), c.linked ? 2 : 3);
+    EXPECT_EQ(mine.field_by_name("OMSCHRIJVING")->as_text(), c.then);
+  }
 }
 
 TEST_F(TableTest, EmptyTable) {
