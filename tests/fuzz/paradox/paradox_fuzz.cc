@@ -1,0 +1,186 @@
+#include "tests/fuzz/paradox/paradox_fuzz.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "platform/base/errors.h"
+#include "platform/engine/cursor.h"
+#include "platform/engine/database.h"
+#include "platform/engine/record.h"
+#include "platform/engine/table.h"
+#include "platform/paradox/file_header.h"
+#include "platform/paradox/record_file.h"
+#include "tests/fuzz/paradox/fuzz_input.h"
+
+namespace fuzz {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void fault(const std::string& what) {
+  std::fprintf(stderr, "paradox fuzz: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+// One scratch directory per process, emptied before every input.
+const fs::path& scratch() {
+  static const fs::path dir = [] {
+    std::error_code ec;
+    fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "vz-fuzz-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) fault("cannot make a scratch directory");
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(scratch(), ignored);
+    });
+    return fs::path(pattern);
+  }();
+  return dir;
+}
+
+void write_files(const FuzzInput& input, std::map<std::string, fs::path>& paths) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(scratch(), ec)) fs::remove(entry.path(), ec);
+  for (const FuzzFile& f : input.files) {
+    fs::path p = scratch() / ("T" + f.extension);
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
+    paths[f.extension] = p;
+  }
+}
+
+// Walks a record file both ways and searches for the keys it met. A file of
+// n bytes cannot hold more than n records; a longer walk is a loop.
+void exercise_record_file(paradox::RecordFile& file, size_t limit) {
+  std::vector<paradox::Bytes> keys;
+  const int width = file.keyed() ? file.key().width() : 0;
+  size_t n = 0;
+  paradox::Slot slot = file.first();
+  while (slot.valid()) {
+    paradox::Bytes record = file.read(slot);
+    if (width > 0 && keys.size() < 32 && record.size() >= static_cast<size_t>(width)) {
+      keys.emplace_back(record.begin(), record.begin() + width);
+    }
+    if (++n > limit) fault("forward walk does not end");
+    if (!file.next(slot)) break;
+  }
+  n = 0;
+  slot = file.last();
+  while (slot.valid()) {
+    file.read(slot);
+    if (++n > limit) fault("backward walk does not end");
+    if (!file.prior(slot)) break;
+  }
+  for (const paradox::Bytes& key : keys) {
+    file.lower_bound(key.data(), file.key().parts());
+    file.lower_bound(key.data(), 1);
+    paradox::Slot found = file.find(key.data());
+    if (found.valid()) file.read(found);
+  }
+}
+
+void walk(engine::Cursor& cursor, size_t limit, std::vector<engine::Value>* first_values, int first_field) {
+  size_t n = 0;
+  for (bool more = cursor.first(); more; more = cursor.next()) {
+    engine::Record r = cursor.record();
+    if (first_values && first_values->size() < 16 && first_field >= 0) first_values->push_back(r.get(first_field));
+    if (++n > limit) fault("cursor walk does not end");
+  }
+  n = 0;
+  for (bool more = cursor.last(); more; more = cursor.prior()) {
+    cursor.record();
+    if (++n > limit) fault("backward cursor walk does not end");
+  }
+  cursor.count();
+}
+
+void exercise_engine(uint8_t mode, size_t limit) {
+  auto db = engine::Database::open_directory(scratch().string());
+  auto table = db->open_table("T");
+  auto schema = table->schema();
+  std::vector<std::string> orders = {""};
+  for (const engine::IndexDef& index : schema->indexes) orders.push_back(index.name);
+  for (const std::string& order : orders) {
+    auto cursor = table->open_cursor(order);
+    int first_field = 0;
+    if (!order.empty()) {
+      const engine::IndexDef* def = nullptr;
+      for (const auto& index : schema->indexes) {
+        if (index.name == order) def = &index;
+      }
+      first_field = def && !def->fields.empty() ? schema->field_index(def->fields[0]) : -1;
+    } else if (schema->fields.empty()) {
+      first_field = -1;
+    }
+    std::vector<engine::Value> values;
+    walk(*cursor, limit, &values, first_field);
+    for (const engine::Value& v : values) {
+      cursor->seek(v);
+      if (cursor->on_record()) {
+        std::string mark = cursor->bookmark();
+        cursor->go_to(mark);
+      }
+      cursor->set_range(v);
+      walk(*cursor, limit, nullptr, -1);
+      cursor->clear_range();
+    }
+  }
+  if (mode & 0x10) {
+    auto cursor = table->open_cursor();
+    cursor->insert(engine::Record::blank(schema));
+    cursor->save_changes();
+  }
+}
+
+}  // namespace
+
+int run_paradox_input(const uint8_t* data, size_t size) {
+  FuzzInput input = split_input(data, size);
+  if (input.files.empty()) return 0;
+  const size_t limit = size + 16;
+  try {
+    switch (input.mode % 4) {
+      case 0:
+        paradox::parse_header(input.files[0].bytes, "T.DB");
+        break;
+      case 1:
+      case 2: {
+        std::map<std::string, fs::path> paths;
+        write_files(input, paths);
+        std::string data_ext = ".DB", index_ext = ".PX";
+        if (input.mode % 4 == 2) {
+          data_ext = paths.count(".XG0") ? ".XG0" : ".X02";
+          index_ext = data_ext == ".XG0" ? ".YG0" : ".Y02";
+        }
+        if (!paths.count(data_ext)) break;
+        std::string index = paths.count(index_ext) ? paths[index_ext].string() : "";
+        int fold = (input.mode & 0x20) ? 1 : 0;
+        auto file = paradox::RecordFile::open(paths[data_ext].string(), index, "T" + data_ext, fold);
+        exercise_record_file(*file, limit);
+        break;
+      }
+      case 3: {
+        std::map<std::string, fs::path> paths;
+        write_files(input, paths);
+        if (!paths.count(".DB")) break;
+        exercise_engine(input.mode, limit);
+        break;
+      }
+    }
+  } catch (const base::DbError&) {
+    // The expected answer to a damaged file.
+  } catch (const std::exception& e) {
+    fault(std::string("a damaged file raised something other than a database error: ") + e.what());
+  }
+  return 0;
+}
+
+}  // namespace fuzz
