@@ -23,6 +23,12 @@ static_assert(offsetof(DBDesc, szPhyName) == 64, "szPhyName at byte 64");
 
 constexpr int DBIERR_NONE = 0;
 constexpr int DBIERR_UNKNOWNDB = 0x2B01;
+constexpr int DBIERR_INVALIDHNDL = 0x2106;  // no cursor given
+constexpr int DBIERR_INVALIDPARAM = 0x2102; // a null argument
+constexpr int DBIERR_WRITEERR = 0x2202;     // the files could not be written
+constexpr int DBIERR_NOSUCHTABLE = 0x2A04;
+constexpr int DBIERR_KEYVIOL = 0x2601;
+constexpr int DBIERR_NOSUCHINDEX = 0x2710;
 
 // Writes the cursor's buffered changes to the files; returns an error code.
 int DbiSaveChanges(Cursor* cursor);

@@ -40,12 +40,15 @@ struct IndexDef {
 };
 
 struct TableSchema {
+  std::string table_name;  // file name of an open table (errors name it); ignored by create_table
   std::vector<FieldDef> fields;
   int key_fields = 0;  // the first key_fields fields form the primary key (0: no key)
   std::vector<IndexDef> indexes;
 
   // Index of the field with this name, compared without regard to case; -1 if none.
   int field_index(const std::string& name) const;
+  // Like field_index, but throws base::DbError naming the table when unknown.
+  int require_field(const std::string& name) const;
 };
 
 }  // namespace engine

@@ -1,0 +1,81 @@
+#include "platform/engine/database.h"
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "platform/base/errors.h"
+#include "platform/engine/alias.h"
+#include "platform/engine/dbi.h"
+#include "platform/engine/directory_files.h"
+#include "platform/engine/names.h"
+#include "platform/engine/paradox_table.h"
+
+namespace engine {
+namespace {
+
+// A directory of Paradox tables. Open tables are shared while anyone holds them.
+class DirectoryDatabase : public Database {
+ public:
+  explicit DirectoryDatabase(std::string directory) : directory_(std::move(directory)) {}
+
+  const std::string& directory() const override { return directory_; }
+
+  std::shared_ptr<Table> open_table(const std::string& name) override {
+    const std::string file = file_name(name);
+    auto found = find_file(directory_, file);
+    if (!found)
+      throw base::DbError(file + ": table not found in " + directory_, DBIERR_NOSUCHTABLE);
+    // One open table per file in the whole process, so every Database on
+    // the same directory sees the same buffered changes.
+    const std::string key = upper_name(join_path(directory_, *found));
+    auto& open = open_tables();
+    auto it = open.find(key);
+    if (it != open.end())
+      if (auto table = it->second.lock()) return table;
+    auto table = ParadoxTable::open(directory_, *found);
+    open[key] = table;
+    return table;
+  }
+
+  void create_table(const std::string& name, const TableSchema& schema) override {
+    const std::string file = file_name(name);
+    if (find_file(directory_, file)) throw base::DbError(file + ": table exists already in " + directory_);
+    ParadoxTable::create(directory_, file, schema);
+  }
+
+  bool table_exists(const std::string& name) const override {
+    return find_file(directory_, file_name(name)).has_value();
+  }
+
+ private:
+  static std::string file_name(const std::string& name) {
+    if (name.empty() || name.find_first_of("/\\:") != std::string::npos || name == "." || name == "..")
+      throw base::DbError("'" + name + "': not a table name");
+    return table_stem(name) + ".db";
+  }
+
+  static std::map<std::string, std::weak_ptr<Table>>& open_tables() {
+    static std::map<std::string, std::weak_ptr<Table>> tables;
+    return tables;
+  }
+
+  std::string directory_;
+};
+
+}  // namespace
+
+std::shared_ptr<Database> Database::open_directory(const std::string& directory) {
+  std::error_code ec;
+  if (directory.empty() || !std::filesystem::is_directory(directory, ec))
+    throw base::DbError("Database directory '" + directory + "' not found", DBIERR_UNKNOWNDB);
+  return std::make_shared<DirectoryDatabase>(directory);
+}
+
+std::shared_ptr<Database> Database::open_alias(const std::string& alias) {
+  auto dir = resolve_alias(alias);
+  if (!dir) throw base::DbError("Alias '" + alias + "' unknown", DBIERR_UNKNOWNDB);
+  return open_directory(*dir);
+}
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#include "platform/engine/directory_files.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/engine/names.h"
+
+namespace engine {
+
+std::vector<std::string> list_directory(const std::string& directory) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code ec2;
+    if (it->is_regular_file(ec2)) names.push_back(it->path().filename().string());
+  }
+  return names;
+}
+
+std::optional<std::string> find_file(const std::string& directory, const std::string& name) {
+  for (const auto& n : list_directory(directory))
+    if (same_name(n, name)) return n;
+  return std::nullopt;
+}
+
+std::string join_path(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  char last = directory.back();
+  if (last == '/' || last == '\\') return directory + name;
+#ifdef _WIN32
+  return directory + "\\" + name;
+#else
+  return directory + "/" + name;
+#endif
+}
+
+std::string table_stem(const std::string& name) {
+  if (name.size() > 3 && same_name(name.substr(name.size() - 3), ".db")) return name.substr(0, name.size() - 3);
+  return name;
+}
+
+}  // namespace engine

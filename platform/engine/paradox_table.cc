@@ -1,0 +1,418 @@
+#include "platform/engine/paradox_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "platform/base/errors.h"
+#include "platform/engine/cursor.h"
+#include "platform/engine/dbi.h"
+#include "platform/engine/directory_files.h"
+#include "platform/engine/names.h"
+#include "platform/engine/record.h"
+#include "platform/engine/table_cursor.h"
+#include "platform/paradox/field_codec.h"
+
+namespace engine {
+namespace {
+
+using paradox::Bytes;
+using paradox::FieldDesc;
+using paradox::FileHeader;
+
+FileHeader peek_header(const std::string& path, const std::string& label) {
+  auto pager = paradox::Pager::open(path, label);
+  return paradox::parse_header(pager->header(), label);
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Field number n of an ".Xnn" extension, 0 for ".XGn", -1 when not an index.
+int secondary_extension(const std::string& ext) {
+  if (ext.size() != 4 || ext[0] != '.' || (ext[1] != 'X' && ext[1] != 'x')) return -1;
+  if ((ext[2] == 'G' || ext[2] == 'g') && hex_digit(ext[3]) >= 0) return 0;
+  int a = hex_digit(ext[2]), b = hex_digit(ext[3]);
+  if (a < 0 || b < 0) return -1;
+  return a * 16 + b;
+}
+
+char hex_char(int v) { return "0123456789ABCDEF"[v & 15]; }
+
+bool same_desc(const FieldDesc& a, const FieldDesc& b) { return a.code == b.code && a.size == b.size; }
+
+int fixed_size(FieldType t) {
+  switch (t) {
+    case FieldType::Short: return 2;
+    case FieldType::Long: case FieldType::Date: case FieldType::Time: case FieldType::AutoInc: return 4;
+    case FieldType::Money: case FieldType::Number: case FieldType::Timestamp: return 8;
+    case FieldType::Logical: return 1;
+    default: return 0;
+  }
+}
+
+FieldDesc descriptor_for(const std::string& table, const FieldDef& f) {
+  FieldDesc d;
+  d.name = f.name;
+  d.code = static_cast<uint8_t>(f.type);
+  int size = f.size;
+  const int fixed = fixed_size(f.type);
+  bool ok = true;
+  if (fixed) {
+    if (size == 0) size = fixed;
+    ok = size == fixed;
+  } else if (f.type == FieldType::Alpha || f.type == FieldType::Bytes) {
+    ok = size >= 1 && size <= 255;
+  } else if (f.type == FieldType::Bcd) {
+    ok = size >= 0 && size <= 32;
+  } else if (f.type == FieldType::Memo || f.type == FieldType::FmtMemo) {
+    ok = size >= 11 && size <= 250;
+  } else if (f.type == FieldType::Blob || f.type == FieldType::Ole || f.type == FieldType::Graphic) {
+    ok = size >= 10 && size <= 250;
+  } else {
+    ok = false;
+  }
+  if (!ok) throw base::DbError(table + ": field '" + f.name + "' has an impossible type or size");
+  d.size = static_cast<uint8_t>(size);
+  d.width = paradox::field_width(d.code, d.size);
+  return d;
+}
+
+void check_schema(const std::string& table, const TableSchema& schema) {
+  if (schema.fields.empty() || schema.fields.size() > 255) throw base::DbError(table + ": a table needs 1 to 255 fields");
+  std::set<std::string> names;
+  for (const auto& f : schema.fields) {
+    if (f.name.empty() || f.name.size() > 25 || f.name.find('\0') != std::string::npos)
+      throw base::DbError(table + ": field name '" + f.name + "' is not allowed (1 to 25 characters)");
+    if (!names.insert(upper_name(f.name)).second) throw base::DbError(table + ": field '" + f.name + "' appears twice");
+  }
+  if (schema.key_fields < 0 || schema.key_fields > static_cast<int>(schema.fields.size()))
+    throw base::DbError(table + ": key field count out of range");
+  std::set<std::string> index_names;
+  for (const auto& ix : schema.indexes) {
+    if (schema.key_fields == 0) throw base::DbError(table + ": a secondary index needs a table with a primary key");
+    if (ix.name.empty() || ix.name.size() > 31) throw base::DbError(table + ": index name '" + ix.name + "' is not allowed");
+    if (!index_names.insert(upper_name(ix.name)).second)
+      throw base::DbError(table + ": index '" + ix.name + "' appears twice");
+    if (ix.fields.empty() || ix.fields.size() > 16) throw base::DbError(table + ": index '" + ix.name + "' needs 1 to 16 fields");
+    for (const auto& name : ix.fields)
+      if (schema.field_index(name) < 0)
+        throw base::DbError(table + ": index '" + ix.name + "': field '" + name + "' unknown");
+  }
+  if (static_cast<int>(schema.indexes.size()) > 16) throw base::DbError(table + ": at most 16 secondary indexes");
+}
+
+}  // namespace
+
+std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, const std::string& file_name) {
+  std::shared_ptr<ParadoxTable> t(new ParadoxTable());
+  t->name_ = file_name;
+  const std::string path = join_path(directory, file_name);
+  FileHeader h = peek_header(path, file_name);
+  const std::string stem = table_stem(file_name);
+  std::string index_path;
+  if (h.file_type == paradox::kKeyedData) {
+    auto px = find_file(directory, stem + ".PX");
+    if (!px) throw base::DbError(file_name + ": primary index file (.PX) missing");
+    index_path = join_path(directory, *px);
+  } else if (h.file_type != paradox::kUnkeyedData) {
+    throw base::DbError(file_name + ": not a Paradox table (an index file)");
+  }
+  t->data_ = paradox::RecordFile::open(path, index_path, file_name);
+  auto schema = std::make_shared<TableSchema>();
+  schema->table_name = file_name;
+  for (const auto& f : t->data_->fields()) schema->fields.push_back(FieldDef{f.name, static_cast<FieldType>(f.code), f.size});
+  schema->key_fields = t->data_->header().key_fields;
+  t->schema_ = schema;
+  if (h.file_type == paradox::kKeyedData) t->load_secondaries(directory, stem);
+  for (const auto& s : t->secondaries_) schema->indexes.push_back(s.def);
+  return t;
+}
+
+void ParadoxTable::load_secondaries(const std::string& directory, const std::string& stem) {
+  std::vector<std::string> names = list_directory(directory);
+  std::sort(names.begin(), names.end());
+  const auto& data_fields = data_->fields();
+  const int k = data_->header().key_fields;
+  for (const auto& n : names) {
+    if (n.size() != stem.size() + 4 || !same_name(n.substr(0, stem.size()), stem)) continue;
+    const std::string ext = n.substr(stem.size());
+    const int field_number = secondary_extension(ext);
+    if (field_number < 0) continue;
+    std::string y_name = n;
+    y_name[stem.size() + 1] = (ext[1] == 'X') ? 'Y' : 'y';
+    auto y = find_file(directory, y_name);
+    if (!y) throw base::DbError(name_ + ": secondary index " + n + " has no " + y_name + " file");
+    const std::string x_path = join_path(directory, n);
+    FileHeader xh = peek_header(x_path, n);
+    const int m = static_cast<int>(xh.fields.size()) - k - 1;
+    auto broken = [&](const std::string& what) { return base::DbError(n + ": secondary index does not fit " + name_ + " (" + what + ")"); };
+    if (m < 1 || xh.key_fields != m + k || xh.fields.back().code != paradox::kShort) throw broken("fields");
+    for (int i = 0; i < k; ++i)
+      if (!same_desc(xh.fields[m + i], data_fields[i])) throw broken("primary key fields");
+    Secondary s;
+    for (int i = 0; i < m; ++i) {
+      int number = i < static_cast<int>(xh.field_numbers.size()) ? xh.field_numbers[i] : (m == 1 ? field_number : 0);
+      if (number < 1 || number > static_cast<int>(data_fields.size())) throw broken("field numbers");
+      if (!same_desc(xh.fields[i], data_fields[number - 1])) throw broken("field types");
+      s.fields.push_back(number - 1);
+      s.def.fields.push_back(data_fields[number - 1].name);
+    }
+    s.def.name = !xh.index_name.empty() ? xh.index_name : data_fields[s.fields[0]].name;
+    s.def.case_sensitive = !xh.case_insensitive;
+    s.file = paradox::RecordFile::open(x_path, join_path(directory, *y), n, xh.case_insensitive ? m : 0);
+    if (s.file->size() != data_->size())
+      throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (" + std::to_string(s.file->size()) +
+                          " entries for " + std::to_string(data_->size()) + " records)");
+    secondaries_.push_back(std::move(s));
+  }
+}
+
+void ParadoxTable::create(const std::string& directory, const std::string& file_name, const TableSchema& schema) {
+  check_schema(file_name, schema);
+  FileHeader h;
+  h.file_type = schema.key_fields > 0 ? paradox::kKeyedData : paradox::kUnkeyedData;
+  h.block_code = 4;
+  h.version = paradox::kVersion7;
+  h.code_page = paradox::kCodePage1252;
+  h.key_fields = static_cast<int16_t>(schema.key_fields);
+  h.table_name = file_name;
+  h.sort_order_id = "ascii";
+  for (const auto& f : schema.fields) h.fields.push_back(descriptor_for(file_name, f));
+  const std::string stem = table_stem(file_name);
+  std::vector<std::string> written;
+  try {
+    const std::string db = join_path(directory, file_name);
+    const std::string px = schema.key_fields > 0 ? join_path(directory, stem + ".PX") : "";
+    written.push_back(db);
+    if (!px.empty()) written.push_back(px);
+    paradox::RecordFile::create(db, px, h, file_name);
+    for (size_t i = 0; i < schema.indexes.size(); ++i) {
+      const IndexDef& ix = schema.indexes[i];
+      FileHeader xh;
+      xh.file_type = paradox::kSecondaryDataGInc;
+      xh.block_code = h.block_code;
+      xh.version = h.version;
+      xh.code_page = h.code_page;
+      xh.table_name = file_name;
+      xh.sort_order_id = "ascii";
+      xh.index_name = ix.name;
+      xh.case_insensitive = !ix.case_sensitive;
+      for (const auto& name : ix.fields) {
+        int number = schema.field_index(name);
+        xh.fields.push_back(h.fields[number]);
+        xh.field_numbers.push_back(static_cast<int16_t>(number + 1));
+      }
+      xh.index_field_number = static_cast<uint8_t>(xh.field_numbers[0]);
+      for (int k = 0; k < schema.key_fields; ++k) {
+        xh.fields.push_back(h.fields[k]);
+        xh.field_numbers.push_back(static_cast<int16_t>(k + 1));
+      }
+      FieldDesc hint;
+      hint.name = "Hint";
+      hint.code = paradox::kShort;
+      hint.size = 2;
+      xh.fields.push_back(hint);
+      xh.field_numbers.push_back(0);
+      xh.key_fields = static_cast<int16_t>(ix.fields.size() + schema.key_fields);
+      const std::string suffix = std::string("G") + hex_char(static_cast<int>(i));
+      const std::string x = join_path(directory, stem + ".X" + suffix);
+      const std::string y = join_path(directory, stem + ".Y" + suffix);
+      written.push_back(x);
+      written.push_back(y);
+      paradox::RecordFile::create(x, y, xh, stem + ".X" + suffix,
+                                  ix.case_sensitive ? 0 : static_cast<int>(ix.fields.size()));
+    }
+  } catch (...) {
+    for (const auto& p : written) std::remove(p.c_str());
+    throw;
+  }
+}
+
+ParadoxTable::~ParadoxTable() {
+  try {
+    save();
+  } catch (...) {
+    // Nothing can be reported from here; save_changes() reports write errors.
+  }
+}
+
+std::unique_ptr<Cursor> ParadoxTable::open_cursor(const std::string& index_name) {
+  return std::make_unique<TableCursor>(shared_from_this(), index_number(index_name));
+}
+
+int ParadoxTable::index_number(const std::string& index_name) const {
+  if (index_name.empty()) return -1;
+  for (size_t i = 0; i < secondaries_.size(); ++i)
+    if (same_name(secondaries_[i].def.name, index_name)) return static_cast<int>(i);
+  throw base::DbError(name_ + ": index '" + index_name + "' unknown", DBIERR_NOSUCHINDEX);
+}
+
+const std::string& ParadoxTable::index_display_name(int index) const {
+  static const std::string primary;
+  return index < 0 ? primary : secondaries_[index].def.name;
+}
+
+paradox::RecordFile& ParadoxTable::order_file(int index) { return index < 0 ? *data_ : *secondaries_[index].file; }
+
+Bytes ParadoxTable::primary_key(const Bytes& record) const {
+  return Bytes(record.begin(), record.begin() + data_->key().width());
+}
+
+Bytes ParadoxTable::order_entry(int index, const Bytes& record) const {
+  if (index < 0) return record;
+  const Secondary& s = secondaries_[index];
+  Bytes entry;
+  entry.reserve(s.file->record_size());
+  const auto& fields = data_->fields();
+  for (int f : s.fields) entry.insert(entry.end(), record.begin() + fields[f].offset,
+                                      record.begin() + fields[f].offset + fields[f].width);
+  entry.insert(entry.end(), record.begin(), record.begin() + data_->key().width());
+  entry.resize(s.file->record_size(), 0);  // the hint
+  return entry;
+}
+
+Bytes ParadoxTable::record_of(int index, const Bytes& entry) {
+  if (index < 0) return entry;
+  const Secondary& s = secondaries_[index];
+  const int sec_width = s.file->key().prefix_width(s.fields.size());
+  Bytes pk(entry.begin() + sec_width, entry.begin() + sec_width + data_->key().width());
+  paradox::Slot slot = data_->find(pk.data());
+  if (!slot.valid())
+    throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (an entry without its record)");
+  return data_->read(slot);
+}
+
+Bytes ParadoxTable::first_field_key(int index, const Value& value) const {
+  const int field = index < 0 ? 0 : secondaries_[index].fields[0];
+  Record r = Record::blank(schema_);
+  r.set(field, value);
+  const auto& f = data_->fields()[field];
+  Bytes key(index < 0 ? data_->key().width() : secondaries_[index].file->key().width(), 0);
+  std::copy(r.bytes().begin() + f.offset, r.bytes().begin() + f.offset + f.width, key.begin());
+  return key;
+}
+
+void ParadoxTable::fill_autoincrement(Bytes& record) {
+  const auto& fields = data_->fields();
+  uint32_t highest = data_->auto_inc();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].code != paradox::kAutoInc) continue;
+    uint8_t* p = record.data() + fields[i].offset;
+    if (paradox::is_blank(p, 4)) {
+      int64_t next = static_cast<int64_t>(data_->auto_inc()) + 1;
+      if (i == 0 && keyed()) {
+        paradox::Slot last = data_->last();
+        if (last.valid()) next = std::max<int64_t>(next, paradox::decode_long(data_->read(last).data()) + 1);
+      }
+      if (next > 2147483647) throw base::DbError(name_ + ": autoincrement numbers exhausted");
+      paradox::encode_long(static_cast<int32_t>(next), p);
+    }
+    int32_t v = paradox::decode_long(p);
+    if (v > 0 && static_cast<uint32_t>(v) > highest) highest = static_cast<uint32_t>(v);
+  }
+  if (highest != data_->auto_inc()) data_->set_auto_inc(highest);
+}
+
+paradox::Slot ParadoxTable::locate(const Bytes& record) {
+  if (keyed()) {
+    paradox::Slot s = data_->find(primary_key(record).data());
+    if (!s.valid()) throw base::DbError(name_ + ": the record no longer exists");
+    return s;
+  }
+  for (paradox::Slot s = data_->first(); s.valid();) {
+    if (data_->read(s) == record) return s;
+    if (!data_->next(s)) break;
+  }
+  throw base::DbError(name_ + ": the record no longer exists");
+}
+
+Bytes ParadoxTable::insert(Bytes record) {
+  if (record.size() != static_cast<size_t>(data_->record_size())) throw base::DbError(name_ + ": record of the wrong size");
+  const uint32_t auto_before = data_->auto_inc();
+  fill_autoincrement(record);
+  if (keyed() && data_->find(primary_key(record).data()).valid()) {
+    data_->set_auto_inc(auto_before);
+    throw base::DbError(name_ + ": key violation (a record with this key exists)", DBIERR_KEYVIOL);
+  }
+  paradox::Slot slot = data_->insert(record);
+  ++generation_;
+  for (auto& s : secondaries_) {
+    Bytes entry = order_entry(static_cast<int>(&s - secondaries_.data()), record);
+    paradox::encode_short(static_cast<int16_t>(static_cast<uint16_t>(slot.block)), entry.data() + entry.size() - 2);
+    s.file->insert(entry);
+  }
+  return record;
+}
+
+Bytes ParadoxTable::update(const Bytes& old_record, Bytes new_record) {
+  if (new_record.size() != old_record.size()) throw base::DbError(name_ + ": record of the wrong size");
+  const auto& fields = data_->fields();
+  for (const auto& f : fields)
+    if (f.code == paradox::kAutoInc && paradox::is_blank(new_record.data() + f.offset, 4))
+      std::copy(old_record.begin() + f.offset, old_record.begin() + f.offset + 4, new_record.begin() + f.offset);
+  paradox::Slot slot = locate(old_record);
+  if (!keyed()) {
+    data_->overwrite(slot, new_record);
+    ++generation_;
+    return new_record;
+  }
+  const int kw = data_->key().width();
+  const bool key_changed = !std::equal(old_record.begin(), old_record.begin() + kw, new_record.begin());
+  if (key_changed && data_->find(primary_key(new_record).data()).valid())
+    throw base::DbError(name_ + ": key violation (a record with this key exists)", DBIERR_KEYVIOL);
+  // Find every index entry first, so a damaged index stops the change before it starts.
+  std::vector<Bytes> old_entries;
+  for (size_t i = 0; i < secondaries_.size(); ++i) {
+    Bytes e = order_entry(static_cast<int>(i), old_record);
+    if (!secondaries_[i].file->find(e.data()).valid())
+      throw base::DbError(name_ + ": index '" + secondaries_[i].def.name + "' out of date (entry missing)");
+    old_entries.push_back(std::move(e));
+  }
+  if (key_changed) {
+    data_->erase(slot);
+    slot = data_->insert(new_record);
+  } else {
+    data_->overwrite(slot, new_record);
+  }
+  ++generation_;
+  for (size_t i = 0; i < secondaries_.size(); ++i) {
+    auto& file = *secondaries_[i].file;
+    Bytes e = order_entry(static_cast<int>(i), new_record);
+    const int xw = file.key().width();
+    if (std::equal(e.begin(), e.begin() + xw, old_entries[i].begin())) continue;
+    file.erase(file.find(old_entries[i].data()));
+    paradox::encode_short(static_cast<int16_t>(static_cast<uint16_t>(slot.block)), e.data() + e.size() - 2);
+    file.insert(e);
+  }
+  return new_record;
+}
+
+void ParadoxTable::remove(const Bytes& record) {
+  paradox::Slot slot = locate(record);
+  std::vector<Bytes> entries;
+  for (size_t i = 0; i < secondaries_.size(); ++i) {
+    Bytes e = order_entry(static_cast<int>(i), record);
+    if (!secondaries_[i].file->find(e.data()).valid())
+      throw base::DbError(name_ + ": index '" + secondaries_[i].def.name + "' out of date (entry missing)");
+    entries.push_back(std::move(e));
+  }
+  data_->erase(slot);
+  ++generation_;
+  for (size_t i = 0; i < secondaries_.size(); ++i) {
+    auto& file = *secondaries_[i].file;
+    file.erase(file.find(entries[i].data()));
+  }
+}
+
+void ParadoxTable::save() {
+  data_->flush();
+  for (auto& s : secondaries_) s.file->flush();
+}
+
+}  // namespace engine

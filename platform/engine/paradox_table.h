@@ -1,0 +1,75 @@
+#pragma once
+// A Table backed by Paradox files: the .DB with its .PX primary index and one
+// .XG?/.YG? pair (or a Paradox .X??/.Y?? pair) per named secondary index.
+//
+// Every change goes through insert/update/remove here, which keep the data,
+// the primary index and every secondary index in step, so cursors only walk.
+// Changes stay in memory (block-sized) until save() or the table closes.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/table.h"
+#include "platform/engine/value.h"
+#include "platform/paradox/record_file.h"
+
+namespace engine {
+
+class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTable> {
+ public:
+  // path: the .DB file as found on disk.
+  static std::shared_ptr<ParadoxTable> open(const std::string& directory, const std::string& file_name);
+  // Writes the files of a new table; throws when the schema is unusable.
+  static void create(const std::string& directory, const std::string& file_name, const TableSchema& schema);
+  ~ParadoxTable() override;
+
+  const std::string& name() const override { return name_; }
+  std::shared_ptr<const TableSchema> schema() const override { return schema_; }
+  std::unique_ptr<Cursor> open_cursor(const std::string& index_name = "") override;
+
+  // -1 for the primary order (empty name); throws for an unknown index.
+  int index_number(const std::string& index_name) const;
+  const std::string& index_display_name(int index) const;
+  // The file that gives the order of an index: the data itself or the
+  // secondary index's entries.
+  paradox::RecordFile& order_file(int index);
+  bool keyed() const { return schema_->key_fields > 0; }
+
+  // The entry of a record in the order of an index: for the primary order the
+  // record itself, otherwise the secondary index entry.
+  paradox::Bytes order_entry(int index, const paradox::Bytes& record) const;
+  // The data record an order entry stands for.
+  paradox::Bytes record_of(int index, const paradox::Bytes& entry);
+  // The key bytes to search an index by its first field.
+  paradox::Bytes first_field_key(int index, const Value& value) const;
+  // The primary key bytes of a record.
+  paradox::Bytes primary_key(const paradox::Bytes& record) const;
+
+  // Returns the record as stored (autoincrement numbers filled in).
+  paradox::Bytes insert(paradox::Bytes record);
+  paradox::Bytes update(const paradox::Bytes& old_record, paradox::Bytes new_record);
+  void remove(const paradox::Bytes& record);
+  // Writes buffered changes; throws base::DbError when they cannot be written.
+  void save();
+  uint64_t generation() const { return generation_; }
+
+ private:
+  struct Secondary {
+    IndexDef def;
+    std::vector<int> fields;  // data field numbers of the index fields
+    std::unique_ptr<paradox::RecordFile> file;
+  };
+  ParadoxTable() = default;
+  void load_secondaries(const std::string& directory, const std::string& stem);
+  void fill_autoincrement(paradox::Bytes& record);
+  paradox::Slot locate(const paradox::Bytes& record);
+  void stage(paradox::Bytes& record) const;
+
+  std::string name_;
+  std::shared_ptr<TableSchema> schema_;
+  std::unique_ptr<paradox::RecordFile> data_;
+  std::vector<Secondary> secondaries_;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,289 @@
+#include "platform/engine/table_cursor.h"
+
+#include "platform/base/errors.h"
+#include "platform/engine/dbi.h"
+#include "platform/engine/paradox_table.h"
+
+namespace engine {
+namespace {
+
+std::string to_hex(const paradox::Bytes& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+bool from_hex(const std::string& text, paradox::Bytes& out) {
+  if (text.size() % 2) return false;
+  out.clear();
+  for (size_t i = 0; i < text.size(); i += 2) {
+    auto v = [](char c) {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      return -1;
+    };
+    int hi = v(text[i]), lo = v(text[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+  }
+  return true;
+}
+
+}  // namespace
+
+TableCursor::TableCursor(std::shared_ptr<ParadoxTable> table, int index) : table_(std::move(table)), index_(index) {
+  first();
+}
+
+TableCursor::~TableCursor() {
+  try {
+    table_->save();
+  } catch (...) {
+    // Closing reports nothing; save_changes() gives the error code.
+  }
+}
+
+const TableSchema& TableCursor::schema() const { return *table_->schema(); }
+std::shared_ptr<const TableSchema> TableCursor::schema_ptr() const { return table_->schema(); }
+const std::string& TableCursor::index_name() const { return table_->index_display_name(index_); }
+paradox::RecordFile& TableCursor::order() const { return table_->order_file(index_); }
+
+bool TableCursor::in_range(const paradox::Bytes& entry) const {
+  return !range_ || order().key().compare(entry.data(), range_->data(), 1) == 0;
+}
+
+paradox::Slot TableCursor::relocate(const paradox::Bytes& entry) const {
+  paradox::RecordFile& file = order();
+  if (file.keyed()) return file.find(entry.data());
+  for (paradox::Slot s = file.first(); s.valid();) {
+    if (file.read(s) == entry) return s;
+    if (!file.next(s)) break;
+  }
+  return {};
+}
+
+paradox::Slot TableCursor::current_slot() const {
+  if (!current_) return {};
+  if (slot_generation_ != order().generation() || !slot_.valid()) {
+    slot_ = relocate(*current_);
+    slot_generation_ = order().generation();
+  }
+  return slot_;
+}
+
+void TableCursor::place_on(const paradox::Bytes& entry, const paradox::Slot& slot) {
+  current_ = entry;
+  slot_ = slot;
+  slot_generation_ = order().generation();
+}
+
+void TableCursor::place_on_record(const paradox::Bytes& record) {
+  paradox::Bytes entry = table_->order_entry(index_, record);
+  paradox::Slot s = order().keyed() ? order().find(entry.data()) : order().last();
+  if (!s.valid()) {
+    current_.reset();
+    return;
+  }
+  place_on(order().read(s), s);
+}
+
+paradox::Slot TableCursor::range_start() {
+  paradox::RecordFile& file = order();
+  if (!range_) return file.first();
+  paradox::Slot s = file.lower_bound(range_->data(), 1);
+  if (s.valid() && in_range(file.read(s))) return s;
+  return {};
+}
+
+void TableCursor::set_index(const std::string& index_name) {
+  int index = table_->index_number(index_name);
+  std::optional<paradox::Bytes> record;
+  if (current_ && current_slot().valid()) record = this->record().bytes();
+  index_ = index;
+  range_.reset();
+  current_.reset();
+  slot_ = {};
+  if (record) place_on_record(*record);
+}
+
+void TableCursor::set_range(const Value& key) {
+  if (index_ < 0 && !table_->keyed()) throw base::DbError(table_->name() + ": a range needs an index");
+  range_ = table_->first_field_key(index_, key);
+  if (!first()) current_.reset();
+}
+
+void TableCursor::clear_range() { range_.reset(); }
+
+bool TableCursor::first() {
+  paradox::Slot s = range_start();
+  if (!s.valid()) return false;
+  place_on(order().read(s), s);
+  return true;
+}
+
+bool TableCursor::last() {
+  paradox::RecordFile& file = order();
+  paradox::Slot s;
+  if (range_) {
+    s = range_start();
+    if (!s.valid()) return false;
+    for (paradox::Slot t = s; file.next(t) && in_range(file.read(t));) s = t;
+  } else {
+    s = file.last();
+    if (!s.valid()) return false;
+  }
+  place_on(file.read(s), s);
+  return true;
+}
+
+bool TableCursor::next() {
+  if (!current_) return first();
+  paradox::RecordFile& file = order();
+  paradox::Slot s = current_slot();
+  if (!s.valid()) {
+    // The current record went away: the next one is the first after its key.
+    if (!file.keyed()) return first();
+    s = file.lower_bound(current_->data(), file.key().parts());
+    if (!s.valid()) return false;
+  } else if (!file.next(s)) {
+    return false;
+  }
+  paradox::Bytes entry = file.read(s);
+  if (!in_range(entry)) return false;
+  place_on(entry, s);
+  return true;
+}
+
+bool TableCursor::prior() {
+  if (!current_) return last();
+  paradox::RecordFile& file = order();
+  paradox::Slot s = current_slot();
+  if (!s.valid()) {
+    if (!file.keyed()) return last();
+    s = file.lower_bound(current_->data(), file.key().parts());
+    if (!s.valid()) {
+      s = file.last();
+      if (!s.valid()) return false;
+    } else if (!file.prior(s)) {
+      return false;
+    }
+  } else if (!file.prior(s)) {
+    return false;
+  }
+  paradox::Bytes entry = file.read(s);
+  if (!in_range(entry)) return false;
+  place_on(entry, s);
+  return true;
+}
+
+bool TableCursor::seek(const Value& key) {
+  if (index_ < 0 && !table_->keyed()) throw base::DbError(table_->name() + ": the table has no key to search by");
+  paradox::Bytes k = table_->first_field_key(index_, key);
+  paradox::RecordFile& file = order();
+  if (range_ && file.key().compare(k.data(), range_->data(), 1) != 0) return false;
+  paradox::Slot s = file.lower_bound(k.data(), 1);
+  if (!s.valid()) return false;
+  paradox::Bytes entry = file.read(s);
+  if (file.key().compare(entry.data(), k.data(), 1) != 0) return false;
+  place_on(entry, s);
+  return true;
+}
+
+Record TableCursor::record() const {
+  if (!current_) throw base::DbError(table_->name() + ": no current record");
+  if (index_ < 0) {
+    paradox::Slot s = current_slot();
+    if (!s.valid()) throw base::DbError(table_->name() + ": the current record was deleted");
+    return Record(table_->schema(), order().read(s));
+  }
+  return Record(table_->schema(), table_->record_of(index_, *current_));
+}
+
+std::string TableCursor::bookmark() const {
+  if (!current_) return "";
+  paradox::Bytes record = this->record().bytes();
+  return to_hex(table_->keyed() ? table_->primary_key(record) : record);
+}
+
+bool TableCursor::go_to(const std::string& bookmark) {
+  paradox::Bytes bytes;
+  if (!from_hex(bookmark, bytes) || bytes.empty()) return false;
+  paradox::RecordFile& data = table_->order_file(-1);
+  paradox::Bytes record;
+  if (table_->keyed()) {
+    if (bytes.size() != static_cast<size_t>(data.key().width())) return false;
+    paradox::Slot s = data.find(bytes.data());
+    if (!s.valid()) return false;
+    record = data.read(s);
+  } else {
+    if (bytes.size() != static_cast<size_t>(data.record_size()) || !relocate(bytes).valid()) return false;
+    record = bytes;
+  }
+  paradox::Bytes entry = table_->order_entry(index_, record);
+  if (!in_range(entry)) return false;
+  place_on_record(record);
+  return current_.has_value();
+}
+
+uint64_t TableCursor::count() {
+  paradox::RecordFile& file = order();
+  if (!range_) return file.size();
+  uint64_t n = 0;
+  paradox::Slot s = range_start();
+  while (s.valid()) {
+    ++n;
+    if (!file.next(s) || !in_range(file.read(s))) break;
+  }
+  return n;
+}
+
+void TableCursor::insert(const Record& record) {
+  if (record.bytes().size() != static_cast<size_t>(table_->order_file(-1).record_size()))
+    throw base::DbError(table_->name() + ": record of another table");
+  place_on_record(table_->insert(record.bytes()));
+}
+
+void TableCursor::update(const Record& record) {
+  paradox::Bytes old = this->record().bytes();
+  if (record.bytes().size() != old.size()) throw base::DbError(table_->name() + ": record of another table");
+  place_on_record(table_->update(old, record.bytes()));
+}
+
+void TableCursor::remove() {
+  paradox::Bytes old = this->record().bytes();
+  paradox::RecordFile& file = order();
+  paradox::Slot s = current_slot();
+  std::optional<paradox::Bytes> after, before;
+  paradox::Slot t = s;
+  if (file.next(t)) {
+    paradox::Bytes e = file.read(t);
+    if (in_range(e)) after = e;
+  }
+  t = s;
+  if (!after && file.prior(t)) {
+    paradox::Bytes e = file.read(t);
+    if (in_range(e)) before = e;
+  }
+  table_->remove(old);
+  current_.reset();
+  const std::optional<paradox::Bytes>& target = after ? after : before;
+  if (target) {
+    paradox::Slot found = relocate(*target);
+    if (found.valid()) place_on(file.read(found), found);
+  }
+}
+
+int TableCursor::save_changes() {
+  try {
+    table_->save();
+    return DBIERR_NONE;
+  } catch (const base::DbError& e) {
+    return e.code() > 1 ? e.code() : DBIERR_WRITEERR;
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#pragma once
+// The Cursor of a ParadoxTable: walks the order file of one index (the data
+// itself for the primary order, the index entries otherwise), optionally
+// within a range on the index's first field.
+//
+// The cursor remembers its record by the record's entry in that order, so it
+// finds its place again after changes made through any cursor of the table.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/engine/cursor.h"
+#include "platform/paradox/record_file.h"
+
+namespace engine {
+
+class ParadoxTable;
+
+class TableCursor : public Cursor {
+ public:
+  TableCursor(std::shared_ptr<ParadoxTable> table, int index);
+  ~TableCursor() override;
+
+  const TableSchema& schema() const override;
+  std::shared_ptr<const TableSchema> schema_ptr() const override;
+  void set_index(const std::string& index_name) override;
+  const std::string& index_name() const override;
+  void set_range(const Value& key) override;
+  void clear_range() override;
+  bool first() override;
+  bool last() override;
+  bool next() override;
+  bool prior() override;
+  bool seek(const Value& key) override;
+  bool on_record() const override { return current_.has_value(); }
+  Record record() const override;
+  std::string bookmark() const override;
+  bool go_to(const std::string& bookmark) override;
+  uint64_t count() override;
+  void insert(const Record& record) override;
+  void update(const Record& record) override;
+  void remove() override;
+  int save_changes() override;
+
+ private:
+  paradox::RecordFile& order() const;
+  bool in_range(const paradox::Bytes& entry) const;
+  // The slot of the current entry, found again when the file changed.
+  paradox::Slot current_slot() const;
+  paradox::Slot relocate(const paradox::Bytes& entry) const;
+  void place_on(const paradox::Bytes& entry, const paradox::Slot& slot);
+  void place_on_record(const paradox::Bytes& record);
+  paradox::Slot range_start();
+
+  std::shared_ptr<ParadoxTable> table_;
+  int index_ = -1;
+  std::optional<paradox::Bytes> range_;  // first-field key bytes
+  std::optional<paradox::Bytes> current_;  // the current entry in the order file
+  mutable paradox::Slot slot_;
+  mutable uint64_t slot_generation_ = 0;
+};
+
+}  // namespace engine

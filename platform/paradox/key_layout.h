@@ -1,0 +1,41 @@
+#pragma once
+// How the key of a record is compared: the leading fields of the record, each
+// compared byte by byte (the field encodings sort that way), alpha fields of a
+// case-insensitive index after folding Windows-1252 letters to upper case.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/paradox/file_header.h"
+
+namespace paradox {
+
+struct KeyPart {
+  int offset = 0;
+  int width = 0;
+  bool fold_case = false;
+};
+
+class KeyLayout {
+ public:
+  KeyLayout() = default;
+  // The first key_fields fields of the file; alpha fields among the first
+  // fold_fields of them are compared without regard to case.
+  KeyLayout(const std::vector<FieldDesc>& fields, int key_fields, int fold_fields = 0);
+
+  size_t parts() const { return parts_.size(); }
+  int width() const { return width_; }            // bytes of the whole key
+  int prefix_width(size_t n) const;               // bytes of the first n parts
+  // <0, 0, >0 as a sorts before, with or after b on their first n parts.
+  int compare(const uint8_t* a, const uint8_t* b, size_t n) const;
+  int compare(const uint8_t* a, const uint8_t* b) const { return compare(a, b, parts_.size()); }
+
+ private:
+  std::vector<KeyPart> parts_;
+  int width_ = 0;
+};
+
+// Upper-case counterpart of a Windows-1252 byte.
+uint8_t fold_1252(uint8_t c);
+
+}  // namespace paradox

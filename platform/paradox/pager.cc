@@ -1,0 +1,159 @@
+#include "platform/paradox/pager.h"
+
+#include <algorithm>
+
+#include "platform/base/errors.h"
+
+namespace paradox {
+namespace {
+
+int seek_file(std::FILE* f, uint64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(f, static_cast<long long>(offset), SEEK_SET);
+#else
+  return fseeko(f, static_cast<off_t>(offset), SEEK_SET);
+#endif
+}
+
+uint64_t file_size(std::FILE* f) {
+#ifdef _WIN32
+  _fseeki64(f, 0, SEEK_END);
+  return static_cast<uint64_t>(_ftelli64(f));
+#else
+  fseeko(f, 0, SEEK_END);
+  return static_cast<uint64_t>(ftello(f));
+#endif
+}
+
+}  // namespace
+
+Pager::Pager(std::string path, std::string label, std::FILE* file, bool writable)
+    : path_(std::move(path)), label_(std::move(label)), file_(file), writable_(writable) {}
+
+Pager::~Pager() {
+  if (file_) std::fclose(file_);
+}
+
+std::unique_ptr<Pager> Pager::open(const std::string& path, const std::string& label) {
+  bool writable = true;
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  if (!f) {
+    writable = false;
+    f = std::fopen(path.c_str(), "rb");
+  }
+  if (!f) throw base::DbError(label + ": file not found or not readable (" + path + ")");
+  std::unique_ptr<Pager> pager(new Pager(path, label, f, writable));
+  pager->file_size_ = file_size(f);
+  if (pager->file_size_ < 4) throw base::DbError(label + ": not a Paradox table (file too short)");
+  uint8_t head[4];
+  pager->seek(0);
+  if (std::fread(head, 1, 4, f) != 4) throw base::DbError(label + ": cannot read the header");
+  const size_t header_size = get_u16(head + 2);
+  if (header_size < 0x58) throw base::DbError(label + ": not a Paradox table");
+  if (header_size > pager->file_size_)
+    throw base::DbError(label + ": damaged header (file shorter than its header)");
+  pager->header_.resize(header_size);
+  pager->seek(0);
+  if (std::fread(pager->header_.data(), 1, header_size, f) != header_size)
+    throw base::DbError(label + ": cannot read the header");
+  pager->header_on_disk_ = pager->header_;
+  return pager;
+}
+
+std::unique_ptr<Pager> Pager::create(const std::string& path, const std::string& label,
+                                     const Bytes& header, size_t block_size) {
+  std::FILE* f = std::fopen(path.c_str(), "w+b");
+  if (!f) throw base::DbError(label + ": cannot create the file (" + path + ")");
+  std::unique_ptr<Pager> pager(new Pager(path, label, f, true));
+  pager->header_ = header;
+  pager->header_dirty_ = true;
+  pager->block_size_ = block_size;
+  pager->flush();
+  pager->file_size_ = header.size();
+  return pager;
+}
+
+void Pager::set_block_size(size_t block_size) {
+  block_size_ = block_size;
+  const uint64_t data = file_size_ - header_.size();
+  // A partial block at the end is ignored: nothing that counts lies there,
+  // and the header's block counts tell when whole blocks are missing.
+  blocks_on_disk_ = static_cast<uint32_t>(std::min<uint64_t>(data / block_size, 0xFFFF));
+  block_count_ = blocks_on_disk_;
+}
+
+void Pager::seek(uint64_t offset) {
+  if (seek_file(file_, offset) != 0) throw base::DbError(label_ + ": cannot seek in the file");
+}
+
+void Pager::check_writable() {
+  if (!writable_) throw base::DbError(label_ + ": the file is read-only");
+}
+
+BlockPtr Pager::read(uint32_t n) {
+  if (n == 0 || n > block_count_)
+    throw base::DbError(label_ + ": damaged file (block " + std::to_string(n) + " does not exist)");
+  auto d = dirty_.find(n);
+  if (d != dirty_.end()) return d->second;
+  auto c = cache_.find(n);
+  if (c != cache_.end()) {
+    c->second.used = ++clock_;
+    return c->second.block;
+  }
+  auto block = std::make_shared<Block>(block_size_);
+  seek(header_.size() + static_cast<uint64_t>(n - 1) * block_size_);
+  if (std::fread(block->data(), 1, block_size_, file_) != block_size_)
+    throw base::DbError(label_ + ": cannot read block " + std::to_string(n));
+  if (cache_.size() >= kCacheBlocks) {
+    auto oldest = cache_.begin();
+    for (auto it = cache_.begin(); it != cache_.end(); ++it)
+      if (it->second.used < oldest->second.used) oldest = it;
+    cache_.erase(oldest);
+  }
+  cache_[n] = Cached{block, ++clock_};
+  return block;
+}
+
+void Pager::mark_dirty(uint32_t n, const BlockPtr& block) {
+  check_writable();
+  dirty_[n] = block;
+  cache_.erase(n);
+}
+
+BlockPtr Pager::append(uint32_t& n) {
+  check_writable();
+  if (block_count_ >= 0xFFFF) throw base::DbError(label_ + ": table is full (65535 blocks)");
+  n = ++block_count_;
+  auto block = std::make_shared<Block>(block_size_, 0);
+  dirty_[n] = block;
+  return block;
+}
+
+void Pager::flush() {
+  if (!dirty()) return;
+  check_writable();
+  for (auto& [n, block] : dirty_) {
+    seek(header_.size() + static_cast<uint64_t>(n - 1) * block_size_);
+    if (std::fwrite(block->data(), 1, block_size_, file_) != block_size_)
+      throw base::DbError(label_ + ": cannot write block " + std::to_string(n));
+  }
+  if (header_dirty_ || !dirty_.empty()) {
+    seek(0);
+    if (std::fwrite(header_.data(), 1, header_.size(), file_) != header_.size())
+      throw base::DbError(label_ + ": cannot write the header");
+  }
+  if (std::fflush(file_) != 0) throw base::DbError(label_ + ": cannot write the file");
+  dirty_.clear();
+  blocks_on_disk_ = block_count_;
+  header_on_disk_ = header_;
+  header_dirty_ = false;
+}
+
+void Pager::discard() {
+  dirty_.clear();
+  block_count_ = blocks_on_disk_;
+  header_ = header_on_disk_;
+  header_dirty_ = false;
+}
+
+}  // namespace paradox

@@ -1,0 +1,88 @@
+#pragma once
+// Block I/O for one Paradox file: its header and its numbered blocks.
+//
+// Blocks are numbered from 1; block n lies at header_size + (n-1)*block_size.
+// Reads go through a small cache; changed blocks stay in memory until
+// flush() writes them (whole blocks, then the header) or discard() drops
+// them. All writes to a file pass through here, so a journal or file locks
+// can be added in this one place.
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/paradox/bytes.h"
+
+namespace paradox {
+
+using Block = Bytes;
+using BlockPtr = std::shared_ptr<Block>;
+
+class Pager {
+ public:
+  // Opens an existing file and reads its header (the size at offset 2).
+  // Throws base::DbError naming label when the file is missing, unreadable
+  // or too short to hold its header.
+  static std::unique_ptr<Pager> open(const std::string& path, const std::string& label);
+  // Creates (or truncates) a file holding just this header.
+  static std::unique_ptr<Pager> create(const std::string& path, const std::string& label,
+                                       const Bytes& header, size_t block_size);
+  ~Pager();
+  Pager(const Pager&) = delete;
+  Pager& operator=(const Pager&) = delete;
+
+  const std::string& label() const { return label_; }
+  const std::string& path() const { return path_; }
+  bool writable() const { return writable_; }
+  // Called once the header is parsed; checks that the file holds whole blocks.
+  void set_block_size(size_t block_size);
+  size_t block_size() const { return block_size_; }
+
+  const Bytes& header() const { return header_; }
+  Bytes& mutable_header() {
+    header_dirty_ = true;
+    return header_;
+  }
+
+  uint32_t block_count() const { return block_count_; }
+  uint32_t blocks_on_disk() const { return blocks_on_disk_; }
+  // The block, from the cache or the file. Throws for a number outside the file.
+  BlockPtr read(uint32_t n);
+  // Records that the block was changed; it is written at the next flush.
+  void mark_dirty(uint32_t n, const BlockPtr& block);
+  // A new zeroed block after the last one (already dirty); its number in n.
+  BlockPtr append(uint32_t& n);
+
+  bool dirty() const { return header_dirty_ || !dirty_.empty(); }
+  void flush();
+  void discard();
+
+ private:
+  Pager(std::string path, std::string label, std::FILE* file, bool writable);
+  void seek(uint64_t offset);
+  void check_writable();
+
+  std::string path_;
+  std::string label_;
+  std::FILE* file_;
+  bool writable_;
+  size_t block_size_ = 0;
+  uint64_t file_size_ = 0;
+  Bytes header_;
+  Bytes header_on_disk_;
+  bool header_dirty_ = false;
+  uint32_t blocks_on_disk_ = 0;
+  uint32_t block_count_ = 0;
+  std::map<uint32_t, BlockPtr> dirty_;
+  struct Cached {
+    BlockPtr block;
+    uint64_t used;
+  };
+  std::unordered_map<uint32_t, Cached> cache_;
+  uint64_t clock_ = 0;
+  static constexpr size_t kCacheBlocks = 64;
+};
+
+}  // namespace paradox

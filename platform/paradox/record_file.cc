@@ -1,0 +1,681 @@
+#include "platform/paradox/record_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/errors.h"
+#include "platform/paradox/field_codec.h"
+
+namespace paradox {
+namespace {
+
+constexpr int kBlockHeader = 6;
+
+uint32_t block_next(const Block& b) { return get_u16(b.data()); }
+uint32_t block_prev(const Block& b) { return get_u16(b.data() + 2); }
+void set_next(Block& b, uint32_t n) { put_u16(b.data(), static_cast<uint16_t>(n)); }
+void set_prev(Block& b, uint32_t n) { put_u16(b.data() + 2, static_cast<uint16_t>(n)); }
+void set_count(Block& b, int count, int record_size) {
+  put_u16(b.data() + 4, static_cast<uint16_t>(static_cast<int16_t>((count - 1) * record_size)));
+}
+// Records in a block, or -1 when its header is impossible.
+int block_records(const Block& b, int record_size, int capacity) {
+  int last = get_i16(b.data() + 4);
+  if (last < -record_size || (last + record_size) % record_size != 0) return -1;
+  int count = last / record_size + 1;
+  if (last < 0) count = 0;
+  return count <= capacity ? count : -1;
+}
+uint8_t* record_at(Block& b, int i, int record_size) { return b.data() + kBlockHeader + i * record_size; }
+
+void put_index_number(uint8_t* p, uint32_t v) {
+  uint16_t raw = static_cast<uint16_t>(v) ^ 0x8000u;
+  p[0] = static_cast<uint8_t>(raw >> 8);
+  p[1] = static_cast<uint8_t>(raw);
+}
+uint32_t get_index_number(const uint8_t* p) { return static_cast<uint16_t>(((p[0] << 8) | p[1]) ^ 0x8000u); }
+
+}  // namespace
+
+RecordFile::RecordFile(std::string label, std::unique_ptr<Pager> data, std::unique_ptr<Pager> index,
+                       int fold_fields)
+    : label_(std::move(label)), data_(std::move(data)), index_(std::move(index)) {
+  header_ = parse_header(data_->header(), label_);
+  if (!header_.is_data_file()) throw base::DbError(label_ + ": not a Paradox table (an index file)");
+  data_->set_block_size(header_.block_size());
+  key_ = KeyLayout(header_.fields, header_.key_fields, fold_fields);
+  if (index_) {
+    if (header_.key_fields == 0) throw base::DbError(label_ + ": index file for a table without key");
+    index_header_ = parse_header(index_->header(), index_->label());
+    if (!index_header_.is_index_file()) throw base::DbError(index_->label() + ": not a Paradox index file");
+    index_->set_block_size(index_header_.block_size());
+    if (index_header_.fields.size() != static_cast<size_t>(header_.key_fields) ||
+        index_header_.record_size != index_record_size())
+      throw base::DbError(index_->label() + ": index does not match its table (index out of date)");
+    for (size_t i = 0; i < index_header_.fields.size(); ++i)
+      if (index_header_.fields[i].code != header_.fields[i].code ||
+          index_header_.fields[i].size != header_.fields[i].size)
+        throw base::DbError(index_->label() + ": index does not match its table (index out of date)");
+    if (index_->block_size() < kBlockHeader + 3u * index_record_size())
+      throw base::DbError(index_->label() + ": damaged header (index block too small)");
+  }
+  check_structure();
+}
+
+void RecordFile::check_structure() {
+  if (header_.file_blocks > data_->blocks_on_disk())
+    damaged("file truncated: " + std::to_string(header_.file_blocks) + " blocks expected, " +
+            std::to_string(data_->blocks_on_disk()) + " present");
+  if (header_.first_block > header_.file_blocks || header_.last_block > header_.file_blocks ||
+      header_.first_free_block > header_.file_blocks)
+    damaged("block numbers in the header");
+  if (header_.num_records > 0 && (header_.first_block == 0 || header_.last_block == 0))
+    damaged("records without data blocks");
+  // Only whole blocks named by the header count; later ones are ignored.
+  if (index_) {
+    if (index_header_.file_blocks > index_->blocks_on_disk())
+      throw base::DbError(index_->label() + ": damaged file (index truncated)");
+    if (index_header_.root_block > index_header_.file_blocks)
+      throw base::DbError(index_->label() + ": damaged header (index root)");
+    if (header_.num_records > 0 && (index_header_.root_block == 0 || index_header_.levels == 0))
+      throw base::DbError(index_->label() + ": index out of date (no index for the records)");
+  }
+}
+
+void RecordFile::damaged(const std::string& what) const {
+  throw base::DbError(label_ + ": damaged table (" + what + ")", kErrDamaged);
+}
+
+std::unique_ptr<RecordFile> RecordFile::open(const std::string& data_path, const std::string& index_path,
+                                             const std::string& label, int fold_fields) {
+  auto data = Pager::open(data_path, label);
+  std::unique_ptr<Pager> index;
+  if (!index_path.empty()) index = Pager::open(index_path, label + " index");
+  return std::unique_ptr<RecordFile>(new RecordFile(label, std::move(data), std::move(index), fold_fields));
+}
+
+std::unique_ptr<RecordFile> RecordFile::create(const std::string& data_path, const std::string& index_path,
+                                               const FileHeader& header, const std::string& label,
+                                               int fold_fields) {
+  FileHeader h = header;
+  int offset = 0;
+  for (auto& f : h.fields) {
+    f.width = field_width(f.code, f.size);
+    f.offset = offset;
+    offset += f.width;
+  }
+  h.record_size = static_cast<uint16_t>(offset);
+  if (h.sort_order_id.empty()) h.sort_order_id = "ascii";
+  auto data = Pager::create(data_path, label, build_header(h), h.block_size());
+  std::unique_ptr<Pager> index;
+  if (!index_path.empty()) {
+    FileHeader ih;
+    ih.file_type = (h.file_type == kKeyedData) ? kPrimaryIndex : kSecondaryIndexYG;
+    ih.block_code = h.block_code;
+    ih.version = h.version;
+    ih.key_fields = 0;
+    ih.table_name = h.table_name;
+    int key_width = 0;
+    for (int i = 0; i < h.key_fields; ++i) {
+      ih.fields.push_back(h.fields[i]);
+      key_width += h.fields[i].width;
+    }
+    ih.record_size = static_cast<uint16_t>(key_width + 6);
+    index = Pager::create(index_path, label + " index", build_header(ih), ih.block_size());
+  }
+  data.reset();
+  index.reset();
+  return open(data_path, index_path, label, fold_fields);
+}
+
+void RecordFile::set_auto_inc(uint32_t v) {
+  header_.auto_inc = v;
+  headers_changed_ = true;
+}
+
+int RecordFile::capacity() const {
+  return static_cast<int>((data_->block_size() - kBlockHeader) / header_.record_size);
+}
+int RecordFile::index_capacity() const {
+  return static_cast<int>((index_->block_size() - kBlockHeader) / index_record_size());
+}
+
+BlockPtr RecordFile::data_block(uint32_t n, int* count) {
+  if (n == 0 || n > header_.file_blocks) damaged("block " + std::to_string(n) + " outside the file");
+  BlockPtr b = data_->read(n);
+  int c = block_records(*b, header_.record_size, capacity());
+  if (c < 0) damaged("block " + std::to_string(n) + " has an impossible record count");
+  if (block_next(*b) > header_.file_blocks || block_prev(*b) > header_.file_blocks)
+    damaged("block " + std::to_string(n) + " links outside the file");
+  if (count) *count = c;
+  return b;
+}
+
+std::vector<RecordFile::Entry> RecordFile::index_entries(uint32_t n) {
+  const std::string& ilabel = index_->label();
+  if (n == 0 || n > index_header_.file_blocks)
+    throw base::DbError(ilabel + ": damaged index (block " + std::to_string(n) + " outside the file)", kErrDamaged);
+  BlockPtr b = index_->read(n);
+  const int irs = index_record_size();
+  int c = block_records(*b, irs, index_capacity());
+  if (c < 0) throw base::DbError(ilabel + ": damaged index (block " + std::to_string(n) + ")", kErrDamaged);
+  std::vector<Entry> entries(c);
+  const int kw = key_.width();
+  for (int i = 0; i < c; ++i) {
+    const uint8_t* r = record_at(*b, i, irs);
+    entries[i].key.assign(r, r + kw);
+    entries[i].child = get_index_number(r + kw);
+    entries[i].count = get_index_number(r + kw + 2);
+  }
+  return entries;
+}
+
+void RecordFile::write_index_entries(uint32_t n, const std::vector<Entry>& entries) {
+  BlockPtr b = index_->read(n);
+  const int irs = index_record_size();
+  const int kw = key_.width();
+  std::fill(b->begin() + kBlockHeader, b->end(), 0);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    uint8_t* r = record_at(*b, static_cast<int>(i), irs);
+    std::memcpy(r, entries[i].key.data(), kw);
+    put_index_number(r + kw, entries[i].child);
+    put_index_number(r + kw + 2, std::min<uint32_t>(entries[i].count, 0x7FFF));
+  }
+  set_count(*b, static_cast<int>(entries.size()), irs);
+  index_->mark_dirty(n, b);
+}
+
+RecordFile::Entry RecordFile::summary_of_data(uint32_t n) {
+  int count = 0;
+  BlockPtr b = data_block(n, &count);
+  Entry e;
+  const uint8_t* r = record_at(*b, 0, header_.record_size);
+  e.key.assign(r, r + key_.width());
+  e.child = n;
+  e.count = static_cast<uint32_t>(count);
+  return e;
+}
+
+RecordFile::Entry RecordFile::summary_of_index(uint32_t n, const std::vector<Entry>& entries) {
+  Entry e;
+  e.key = entries.front().key;
+  e.child = n;
+  for (auto& x : entries) e.count += x.count;
+  return e;
+}
+
+bool RecordFile::tree_empty() {
+  if (index_header_.root_block == 0 || index_header_.levels == 0) return true;
+  return index_entries(index_header_.root_block).empty();
+}
+
+uint32_t RecordFile::descend(const uint8_t* key, size_t n, bool strict, std::vector<Step>& path) {
+  path.clear();
+  if (tree_empty()) return 0;
+  uint32_t block = index_header_.root_block;
+  const std::string& ilabel = index_->label();
+  Bytes expected;
+  for (int level = index_header_.levels; level >= 1; --level) {
+    std::vector<Entry> entries = index_entries(block);
+    if (entries.empty()) throw base::DbError(ilabel + ": damaged index (empty index block)", kErrDamaged);
+    int chosen = 0;
+    for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
+      int c = key_.compare(entries[i].key.data(), key, n);
+      if (strict ? c < 0 : c <= 0) {
+        chosen = i;
+        break;
+      }
+    }
+    // An entry's key is at most the first key below it (equal when this
+    // library wrote it); anything else means the index does not fit.
+    if (!expected.empty() && key_.compare(entries.front().key.data(), expected.data()) < 0)
+      throw base::DbError(ilabel + ": index out of date (index block keys disagree)", kErrDamaged);
+    path.push_back(Step{block, chosen});
+    expected = entries[chosen].key;
+    block = entries[chosen].child;
+    if (level > 1 && (block == 0 || block > index_header_.file_blocks))
+      throw base::DbError(ilabel + ": damaged index (child block outside the file)", kErrDamaged);
+  }
+  int count = 0;
+  BlockPtr b = data_block(block, &count);
+  if (count == 0 || key_.compare(record_at(*b, 0, header_.record_size), expected.data()) < 0)
+    throw base::DbError(ilabel + ": index out of date (data block " + std::to_string(block) +
+                            " does not start with its index key)",
+                        kErrDamaged);
+  return block;
+}
+
+std::vector<RecordFile::Step> RecordFile::path_to(uint32_t data_block_number) {
+  Entry e = summary_of_data(data_block_number);
+  std::vector<Step> path;
+  uint32_t found = descend(e.key.data(), key_.parts(), false, path);
+  if (found != data_block_number) throw base::DbError(index_->label() + ": index out of date", kErrDamaged);
+  return path;
+}
+
+void RecordFile::update_index(std::vector<Step>& path, int depth, const std::vector<Entry>& replacement) {
+  const uint32_t block = path[depth].block;
+  std::vector<Entry> entries = index_entries(block);
+  const int at = path[depth].entry;
+  entries.erase(entries.begin() + at);
+  entries.insert(entries.begin() + at, replacement.begin(), replacement.end());
+  // The index file's record count is the number of entries in all its blocks.
+  index_header_.num_records += static_cast<uint32_t>(replacement.size()) - 1;
+  const int cap = index_capacity();
+  std::vector<Entry> up;
+  if (entries.empty() && depth > 0) {
+    // The block lost its last entry: it leaves its level's chain.
+    BlockPtr b = index_->read(block);
+    uint32_t prev = block_prev(*b), next = block_next(*b);
+    if (prev) {
+      BlockPtr p = index_->read(prev);
+      set_next(*p, next);
+      index_->mark_dirty(prev, p);
+    }
+    if (next) {
+      BlockPtr q = index_->read(next);
+      set_prev(*q, prev);
+      index_->mark_dirty(next, q);
+    }
+    release(*index_, index_header_, block, index_record_size());
+  } else if (static_cast<int>(entries.size()) <= cap) {
+    write_index_entries(block, entries);
+    if (depth > 0) up.push_back(summary_of_index(block, entries));
+  } else {
+    // Entries added at the end of a block (ascending keys) leave it full.
+    const bool appending = at + static_cast<int>(replacement.size()) == static_cast<int>(entries.size());
+    const size_t split = appending ? entries.size() - 1 : entries.size() / 2;
+    std::vector<Entry> left(entries.begin(), entries.begin() + split);
+    std::vector<Entry> right(entries.begin() + split, entries.end());
+    if (depth == 0) {
+      // The root keeps its block (readers expect it first): its entries move
+      // to two new blocks one level down.
+      if (index_header_.levels >= 16) throw base::DbError(index_->label() + ": index too deep");
+      uint32_t l = allocate(*index_, index_header_, index_record_size());
+      link_index_after(block, l);
+      uint32_t r = allocate(*index_, index_header_, index_record_size());
+      link_index_after(l, r);
+      write_index_entries(l, left);
+      write_index_entries(r, right);
+      write_index_entries(block, {summary_of_index(l, left), summary_of_index(r, right)});
+      index_header_.num_records += 2;
+      index_header_.levels++;
+    } else {
+      uint32_t added = allocate(*index_, index_header_, index_record_size());
+      link_index_after(block, added);
+      write_index_entries(block, left);
+      write_index_entries(added, right);
+      up.push_back(summary_of_index(block, left));
+      up.push_back(summary_of_index(added, right));
+    }
+  }
+  if (depth == 0) {
+    if (entries.empty()) write_index_entries(block, entries);
+    headers_changed_ = true;
+    return;
+  }
+  update_index(path, depth - 1, up);
+}
+
+uint32_t RecordFile::allocate(Pager& pager, FileHeader& header, int record_size) {
+  uint32_t n = header.first_free_block;
+  BlockPtr b;
+  if (n != 0) {
+    if (n > header.file_blocks) damaged("free block list");
+    b = pager.read(n);
+    uint32_t following = block_next(*b);
+    if (following > header.file_blocks || following == n) damaged("free block list");
+    header.first_free_block = static_cast<uint16_t>(following);
+    std::fill(b->begin(), b->end(), 0);
+  } else {
+    b = pager.append(n);
+    header.file_blocks = static_cast<uint16_t>(pager.block_count());
+  }
+  set_count(*b, 0, record_size);
+  pager.mark_dirty(n, b);
+  header.used_blocks = header.file_blocks;
+  headers_changed_ = true;
+  return n;
+}
+
+void RecordFile::release(Pager& pager, FileHeader& header, uint32_t n, int record_size) {
+  BlockPtr b = pager.read(n);
+  std::fill(b->begin(), b->end(), 0);
+  set_next(*b, header.first_free_block);
+  set_count(*b, 0, record_size);
+  pager.mark_dirty(n, b);
+  header.first_free_block = static_cast<uint16_t>(n);
+  headers_changed_ = true;
+}
+
+void RecordFile::link_after(uint32_t existing, uint32_t added) {
+  BlockPtr e = data_->read(existing);
+  BlockPtr a = data_->read(added);
+  uint32_t next = block_next(*e);
+  set_next(*a, next);
+  set_prev(*a, existing);
+  set_next(*e, added);
+  data_->mark_dirty(existing, e);
+  data_->mark_dirty(added, a);
+  if (next) {
+    BlockPtr q = data_->read(next);
+    set_prev(*q, added);
+    data_->mark_dirty(next, q);
+  } else {
+    header_.last_block = static_cast<uint16_t>(added);
+  }
+}
+
+void RecordFile::link_index_after(uint32_t existing, uint32_t added) {
+  BlockPtr e = index_->read(existing);
+  BlockPtr a = index_->read(added);
+  uint32_t next = block_next(*e);
+  set_next(*a, next);
+  set_prev(*a, existing);
+  set_next(*e, added);
+  index_->mark_dirty(existing, e);
+  index_->mark_dirty(added, a);
+  if (next) {
+    BlockPtr q = index_->read(next);
+    set_prev(*q, added);
+    index_->mark_dirty(next, q);
+  }
+}
+
+void RecordFile::unlink(uint32_t n) {
+  BlockPtr b = data_->read(n);
+  uint32_t prev = block_prev(*b), next = block_next(*b);
+  if (prev) {
+    BlockPtr p = data_->read(prev);
+    set_next(*p, next);
+    data_->mark_dirty(prev, p);
+  } else {
+    header_.first_block = static_cast<uint16_t>(next);
+  }
+  if (next) {
+    BlockPtr q = data_->read(next);
+    set_prev(*q, prev);
+    data_->mark_dirty(next, q);
+  } else {
+    header_.last_block = static_cast<uint16_t>(prev);
+  }
+}
+
+Slot RecordFile::first() {
+  uint32_t n = header_.first_block;
+  if (n == 0) return {};
+  int count = 0;
+  BlockPtr b = data_block(n, &count);
+  if (block_prev(*b) != 0) damaged("first block has a predecessor");
+  Slot s{n, 0};
+  if (count > 0) return s;
+  s.index = -1;
+  return next(s) ? s : Slot{};
+}
+
+Slot RecordFile::last() {
+  uint32_t n = header_.last_block;
+  if (n == 0) return {};
+  int count = 0;
+  BlockPtr b = data_block(n, &count);
+  if (block_next(*b) != 0) damaged("last block has a successor");
+  Slot s{n, count - 1};
+  if (count > 0) return s;
+  s.index = 0;
+  return prior(s) ? s : Slot{};
+}
+
+bool RecordFile::next(Slot& slot) {
+  if (!slot.valid()) return false;
+  int count = 0;
+  BlockPtr b = data_block(slot.block, &count);
+  if (slot.index + 1 < count) {
+    ++slot.index;
+    return true;
+  }
+  uint32_t from = slot.block;
+  uint32_t n = block_next(*b);
+  for (uint32_t steps = 0; n != 0; ++steps) {
+    if (steps > header_.file_blocks) damaged("block chain loops");
+    BlockPtr nb = data_block(n, &count);
+    if (block_prev(*nb) != from) damaged("block chain broken at block " + std::to_string(n));
+    if (count > 0) {
+      slot = Slot{n, 0};
+      return true;
+    }
+    from = n;
+    n = block_next(*nb);
+  }
+  return false;
+}
+
+bool RecordFile::prior(Slot& slot) {
+  if (!slot.valid()) return false;
+  int count = 0;
+  BlockPtr b = data_block(slot.block, &count);
+  if (slot.index > 0) {
+    --slot.index;
+    return true;
+  }
+  uint32_t from = slot.block;
+  uint32_t n = block_prev(*b);
+  for (uint32_t steps = 0; n != 0; ++steps) {
+    if (steps > header_.file_blocks) damaged("block chain loops");
+    BlockPtr pb = data_block(n, &count);
+    if (block_next(*pb) != from) damaged("block chain broken at block " + std::to_string(n));
+    if (count > 0) {
+      slot = Slot{n, count - 1};
+      return true;
+    }
+    from = n;
+    n = block_prev(*pb);
+  }
+  return false;
+}
+
+Bytes RecordFile::read(const Slot& slot) {
+  int count = 0;
+  BlockPtr b = data_block(slot.block, &count);
+  if (slot.index < 0 || slot.index >= count) damaged("record outside its block");
+  const uint8_t* r = record_at(*b, slot.index, header_.record_size);
+  return Bytes(r, r + header_.record_size);
+}
+
+Slot RecordFile::lower_bound(const uint8_t* key, size_t n) {
+  std::vector<Step> path;
+  uint32_t block = descend(key, n, true, path);
+  if (block == 0) return {};
+  int count = 0;
+  BlockPtr b = data_block(block, &count);
+  int lo = 0, hi = count;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (key_.compare(record_at(*b, mid, header_.record_size), key, n) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  Slot s{block, lo};
+  if (lo < count) return s;
+  s.index = count - 1;
+  return next(s) ? s : Slot{};
+}
+
+Slot RecordFile::find(const uint8_t* key) {
+  Slot s = lower_bound(key, key_.parts());
+  if (!s.valid()) return {};
+  Bytes r = read(s);
+  return key_.compare(r.data(), key) == 0 ? s : Slot{};
+}
+
+Slot RecordFile::append_unkeyed(const Bytes& record) {
+  const int rs = header_.record_size;
+  uint32_t n = header_.last_block;
+  int count = 0;
+  if (n != 0) data_block(n, &count);
+  if (n == 0 || count >= capacity()) {
+    uint32_t added = allocate(*data_, header_, rs);
+    if (n == 0) {
+      header_.first_block = header_.last_block = static_cast<uint16_t>(added);
+    } else {
+      link_after(n, added);
+    }
+    n = added;
+    count = 0;
+  }
+  BlockPtr b = data_->read(n);
+  std::memcpy(record_at(*b, count, rs), record.data(), rs);
+  set_count(*b, count + 1, rs);
+  data_->mark_dirty(n, b);
+  return Slot{n, count};
+}
+
+Slot RecordFile::start_tree(const Bytes& record) {
+  const int rs = header_.record_size;
+  // Blocks of an earlier, emptied tree are reused through the free list.
+  uint32_t n = allocate(*data_, header_, rs);
+  header_.first_block = header_.last_block = static_cast<uint16_t>(n);
+  BlockPtr b = data_->read(n);
+  std::memcpy(record_at(*b, 0, rs), record.data(), rs);
+  set_count(*b, 1, rs);
+  data_->mark_dirty(n, b);
+  uint32_t root = index_header_.root_block;
+  if (root == 0) root = allocate(*index_, index_header_, index_record_size());
+  index_header_.root_block = static_cast<uint16_t>(root);
+  index_header_.levels = 1;
+  write_index_entries(root, {summary_of_data(n)});
+  index_header_.num_records = 1;
+  return Slot{n, 0};
+}
+
+Slot RecordFile::insert(const Bytes& record) {
+  if (record.size() != header_.record_size) throw base::DbError(label_ + ": record of the wrong size");
+  ++generation_;
+  headers_changed_ = true;
+  Slot result;
+  if (!index_) {
+    result = append_unkeyed(record);
+  } else if (tree_empty()) {
+    result = start_tree(record);
+  } else {
+    const int rs = header_.record_size;
+    std::vector<Step> path;
+    uint32_t block = descend(record.data(), key_.parts(), false, path);
+    int count = 0;
+    BlockPtr b = data_block(block, &count);
+    int lo = 0, hi = count;
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      if (key_.compare(record_at(*b, mid, rs), record.data()) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo < count && key_.compare(record_at(*b, lo, rs), record.data()) == 0)
+      throw base::DbError(label_ + ": key violation (a record with this key exists)", kErrKeyViolation);
+    std::vector<Entry> replacement;
+    if (count < capacity()) {
+      uint8_t* base = record_at(*b, 0, rs);
+      std::memmove(base + (lo + 1) * rs, base + lo * rs, static_cast<size_t>(count - lo) * rs);
+      std::memcpy(base + lo * rs, record.data(), rs);
+      set_count(*b, count + 1, rs);
+      data_->mark_dirty(block, b);
+      replacement.push_back(summary_of_data(block));
+      result = Slot{block, lo};
+    } else {
+      std::vector<Bytes> all;
+      for (int i = 0; i < count; ++i) all.emplace_back(record_at(*b, i, rs), record_at(*b, i, rs) + rs);
+      all.insert(all.begin() + lo, record);
+      const bool appending = lo == count && block_next(*b) == 0;
+      const int split = appending ? count : static_cast<int>(all.size()) / 2;
+      uint32_t added = allocate(*data_, header_, rs);
+      link_after(block, added);
+      BlockPtr left = data_->read(block);
+      BlockPtr right = data_->read(added);
+      std::fill(left->begin() + kBlockHeader, left->end(), 0);
+      for (int i = 0; i < split; ++i) std::memcpy(record_at(*left, i, rs), all[i].data(), rs);
+      set_count(*left, split, rs);
+      for (size_t i = split; i < all.size(); ++i)
+        std::memcpy(record_at(*right, static_cast<int>(i - split), rs), all[i].data(), rs);
+      set_count(*right, static_cast<int>(all.size()) - split, rs);
+      data_->mark_dirty(block, left);
+      data_->mark_dirty(added, right);
+      replacement.push_back(summary_of_data(block));
+      replacement.push_back(summary_of_data(added));
+      result = lo < split ? Slot{block, lo} : Slot{added, lo - split};
+    }
+    update_index(path, static_cast<int>(path.size()) - 1, replacement);
+  }
+  header_.num_records++;
+  return result;
+}
+
+void RecordFile::erase(const Slot& slot) {
+  const int rs = header_.record_size;
+  int count = 0;
+  BlockPtr b = data_block(slot.block, &count);
+  if (slot.index < 0 || slot.index >= count) damaged("record outside its block");
+  ++generation_;
+  headers_changed_ = true;
+  std::vector<Step> path;
+  if (index_) path = path_to(slot.block);
+  uint8_t* base = record_at(*b, 0, rs);
+  std::memmove(base + slot.index * rs, base + (slot.index + 1) * rs, static_cast<size_t>(count - slot.index - 1) * rs);
+  std::memset(base + (count - 1) * rs, 0, rs);
+  set_count(*b, count - 1, rs);
+  data_->mark_dirty(slot.block, b);
+  std::vector<Entry> replacement;
+  if (count - 1 == 0) {
+    unlink(slot.block);
+    release(*data_, header_, slot.block, rs);
+  } else if (index_) {
+    replacement.push_back(summary_of_data(slot.block));
+  }
+  if (index_) update_index(path, static_cast<int>(path.size()) - 1, replacement);
+  header_.num_records--;
+}
+
+void RecordFile::overwrite(const Slot& slot, const Bytes& record) {
+  const int rs = header_.record_size;
+  if (record.size() != static_cast<size_t>(rs)) throw base::DbError(label_ + ": record of the wrong size");
+  int count = 0;
+  BlockPtr b = data_block(slot.block, &count);
+  if (slot.index < 0 || slot.index >= count) damaged("record outside its block");
+  uint8_t* r = record_at(*b, slot.index, rs);
+  if (index_ && key_.compare(r, record.data()) != 0) throw base::DbError(label_ + ": key changed in place");
+  ++generation_;
+  std::memcpy(r, record.data(), rs);
+  data_->mark_dirty(slot.block, b);
+}
+
+void RecordFile::store_headers() {
+  if (!headers_changed_) return;
+  header_.used_blocks = header_.file_blocks;
+  patch_counters(header_, data_->mutable_header());
+  if (index_) {
+    index_header_.used_blocks = index_header_.file_blocks;
+    index_header_.first_block = index_header_.file_blocks ? 1 : 0;
+    index_header_.last_block = index_header_.file_blocks;
+    patch_counters(index_header_, index_->mutable_header());
+  }
+  headers_changed_ = false;
+}
+
+bool RecordFile::dirty() const { return headers_changed_ || data_->dirty() || (index_ && index_->dirty()); }
+
+void RecordFile::flush() {
+  store_headers();
+  data_->flush();
+  if (index_) index_->flush();
+}
+
+void RecordFile::discard() {
+  data_->discard();
+  if (index_) index_->discard();
+  header_ = parse_header(data_->header(), label_);
+  if (index_) index_header_ = parse_header(index_->header(), index_->label());
+  headers_changed_ = false;
+  ++generation_;
+}
+
+}  // namespace paradox

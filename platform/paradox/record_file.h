@@ -1,0 +1,138 @@
+#pragma once
+// The records of one Paradox data file (.DB or .X??) and, for a keyed file,
+// its index (.PX or .Y??).
+//
+// A keyed file keeps its records in key order along the chain of data
+// blocks; the index is a tree of index blocks over the data blocks (one entry
+// per data block at the lowest level: the key of its first record, its number
+// and its record count). The root stays in index block 1, and the index
+// blocks form one chain, level by level from the root down, which is how
+// other readers of Paradox files walk them. Lookups descend the tree and read only the blocks on
+// the way; changes update the data block and the index entries above it,
+// splitting blocks that overflow and freeing blocks that empty.
+//
+// Every block read is checked (record count, chain links, the key an index
+// entry promises), so a damaged file raises base::DbError naming the file
+// instead of giving a wrong answer or looping.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/paradox/file_header.h"
+#include "platform/paradox/key_layout.h"
+#include "platform/paradox/pager.h"
+
+namespace paradox {
+
+// Error code carried by the DbError of a key violation.
+constexpr int kErrKeyViolation = 0x2601;
+constexpr int kErrDamaged = 0x2101;
+
+// A record's place: data block number (0: no record) and index in the block.
+// Valid until the next change to the file.
+struct Slot {
+  uint32_t block = 0;
+  int index = 0;
+  bool valid() const { return block != 0; }
+  friend bool operator==(const Slot&, const Slot&) = default;
+};
+
+class RecordFile {
+ public:
+  // Opens a data file and, when index_path is not empty, its index.
+  // fold_fields: leading key fields whose alpha values ignore case.
+  static std::unique_ptr<RecordFile> open(const std::string& data_path, const std::string& index_path,
+                                          const std::string& label, int fold_fields = 0);
+  // Creates empty files from a header description (fields, key fields, file
+  // type, block size code, names) and opens them.
+  static std::unique_ptr<RecordFile> create(const std::string& data_path, const std::string& index_path,
+                                            const FileHeader& header, const std::string& label,
+                                            int fold_fields = 0);
+
+  const std::string& label() const { return label_; }
+  const FileHeader& header() const { return header_; }
+  const std::vector<FieldDesc>& fields() const { return header_.fields; }
+  int record_size() const { return header_.record_size; }
+  bool keyed() const { return index_ != nullptr; }
+  const KeyLayout& key() const { return key_; }
+  uint32_t size() const { return header_.num_records; }
+  // Changes on every insert, erase or overwrite; slots of an older generation
+  // must be found again.
+  uint64_t generation() const { return generation_; }
+
+  uint32_t auto_inc() const { return header_.auto_inc; }
+  void set_auto_inc(uint32_t v);
+
+  Slot first();
+  Slot last();
+  bool next(Slot& slot);
+  bool prior(Slot& slot);
+  Bytes read(const Slot& slot);
+
+  // Keyed files: the first record whose first n key parts are >= key (which
+  // holds at least those parts' bytes); an invalid slot when there is none.
+  Slot lower_bound(const uint8_t* key, size_t n);
+  // Keyed files: the record with exactly this full key.
+  Slot find(const uint8_t* key);
+
+  // Keyed: in key order, DbError(kErrKeyViolation) when the key exists.
+  // Unkeyed: at the end.
+  Slot insert(const Bytes& record);
+  void erase(const Slot& slot);
+  // Replaces the record's bytes; its key must not change.
+  void overwrite(const Slot& slot, const Bytes& record);
+
+  bool dirty() const;
+  void flush();
+  void discard();
+
+ private:
+  struct Entry {
+    Bytes key;
+    uint32_t child = 0;
+    uint32_t count = 0;
+  };
+  struct Step {
+    uint32_t block;
+    int entry;
+  };
+
+  RecordFile(std::string label, std::unique_ptr<Pager> data, std::unique_ptr<Pager> index, int fold_fields);
+  void check_structure();
+  [[noreturn]] void damaged(const std::string& what) const;
+
+  int capacity() const;
+  int index_capacity() const;
+  int index_record_size() const { return key_.width() + 6; }
+  BlockPtr data_block(uint32_t n, int* count);
+  std::vector<Entry> index_entries(uint32_t n);
+  void write_index_entries(uint32_t n, const std::vector<Entry>& entries);
+  Entry summary_of_data(uint32_t n);
+  Entry summary_of_index(uint32_t n, const std::vector<Entry>& entries);
+
+  bool tree_empty();
+  uint32_t descend(const uint8_t* key, size_t n, bool strict, std::vector<Step>& path);
+  std::vector<Step> path_to(uint32_t data_block);
+  void update_index(std::vector<Step>& path, int depth, const std::vector<Entry>& replacement);
+
+  uint32_t allocate(Pager& pager, FileHeader& header, int record_size);
+  void release(Pager& pager, FileHeader& header, uint32_t n, int record_size);
+  void link_after(uint32_t existing, uint32_t added);
+  void link_index_after(uint32_t existing, uint32_t added);
+  void unlink(uint32_t n);
+  void store_headers();
+  Slot append_unkeyed(const Bytes& record);
+  Slot start_tree(const Bytes& record);
+
+  std::string label_;
+  std::unique_ptr<Pager> data_;
+  std::unique_ptr<Pager> index_;
+  FileHeader header_;
+  FileHeader index_header_;
+  KeyLayout key_;
+  uint64_t generation_ = 0;
+  bool headers_changed_ = false;
+};
+
+}  // namespace paradox
