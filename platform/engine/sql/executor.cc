@@ -71,8 +71,13 @@ void store(Record& record, int field, const Datum& value) {
 
 void Executor::resolve(ast::TableRef& ref) {
   check_table_name(ref);
-  if (!db_.table_exists(ref.name)) fail("Tabel '" + ref.name + "' bestaat niet (" + describe(ref.pos) + ")");
-  ref.table = db_.open_table(ref.name);
+  try {
+    ref.table = db_.open_table(ref.name);
+  } catch (const base::DbError&) {
+    // Looking in the directory only after a failure keeps the common path to one search.
+    if (!db_.table_exists(ref.name)) fail("Tabel '" + ref.name + "' bestaat niet (" + describe(ref.pos) + ")");
+    throw;
+  }
   ref.schema = ref.table->schema();
 }
 
