@@ -42,6 +42,9 @@ enum class Op {
   Or,
   IsNull,
   IsNotNull,
+  Between,  // args: value, low, high
+  In,       // args: value, then the listed values
+  Like,     // args: value, pattern with % and _
   Aggregate,
   Subquery,
 };

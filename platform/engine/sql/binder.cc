@@ -303,6 +303,21 @@ class Binder {
             fail(std::string(op_symbol(e.op)) + " vraagt een voorwaarde, niet " + kind_name(a->kind), a->pos);
         e.kind = Kind::Bool;
         return;
+      case Op::Between:
+      case Op::In:
+        for (size_t i = 1; i < e.args.size(); ++i)
+          if (!comparable(e.args[0]->kind, e.args[i]->kind))
+            fail(std::string("Typen passen niet bij ") + (e.op == Op::In ? "IN" : "BETWEEN") + ": " +
+                     kind_name(e.args[0]->kind) + " tegenover " + kind_name(e.args[i]->kind),
+                 e.pos);
+        e.kind = Kind::Bool;
+        return;
+      case Op::Like:
+        for (const auto& a : e.args)
+          if (a->kind != Kind::Null && a->kind != Kind::Text)
+            fail(std::string("LIKE vraagt tekst, niet ") + kind_name(a->kind), e.pos);
+        e.kind = Kind::Bool;
+        return;
       case Op::IsNull:
       case Op::IsNotNull: e.kind = Kind::Bool; return;
       default: return;

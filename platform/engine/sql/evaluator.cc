@@ -69,6 +69,67 @@ Datum arith(const Expr& e, const Env& env) {
   }
 }
 
+// Three-valued AND of two conditions already computed.
+Datum both(const Datum& a, const Datum& b) {
+  if ((a.kind == Kind::Bool && !a.i) || (b.kind == Kind::Bool && !b.i)) return Datum::boolean(false);
+  if (a.is_null() || b.is_null()) return Datum::null();
+  return Datum::boolean(true);
+}
+
+Datum between(const Expr& e, const Env& env) {
+  Datum v = evaluate(*e.args[0], env);
+  Datum lo = evaluate(*e.args[1], env);
+  Datum hi = evaluate(*e.args[2], env);
+  Datum above = (v.is_null() || lo.is_null()) ? Datum::null() : Datum::boolean(compare(v, lo) >= 0);
+  Datum below = (v.is_null() || hi.is_null()) ? Datum::null() : Datum::boolean(compare(v, hi) <= 0);
+  return both(above, below);
+}
+
+Datum in_list(const Expr& e, const Env& env) {
+  Datum v = evaluate(*e.args[0], env);
+  if (v.is_null()) return v;
+  bool unknown = false;
+  for (size_t i = 1; i < e.args.size(); ++i) {
+    Datum item = evaluate(*e.args[i], env);
+    if (item.is_null())
+      unknown = true;
+    else if (compare(v, item) == 0)
+      return Datum::boolean(true);
+  }
+  return unknown ? Datum::null() : Datum::boolean(false);
+}
+
+// % stands for any run of characters, _ for one character; the rest matches
+// itself exactly. Iterative, with one point to return to after a %, so no
+// pattern takes more than the product of the two lengths.
+bool like(const std::string& text, const std::string& pattern) {
+  size_t t = 0, p = 0, star = std::string::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '_' || pattern[p] == text[t])) {
+      ++t;
+      ++p;
+    } else if (p < pattern.size() && pattern[p] == '%') {
+      star = p++;
+      resume = t;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '%') ++p;
+  return p == pattern.size();
+}
+
+Datum like_test(const Expr& e, const Env& env) {
+  Datum v = evaluate(*e.args[0], env);
+  Datum pattern = evaluate(*e.args[1], env);
+  if (v.is_null() || pattern.is_null()) return Datum::null();
+  if (v.kind != Kind::Text || pattern.kind != Kind::Text) throw base::DbError("LIKE vraagt tekst");
+  return Datum::boolean(like(v.s, pattern.s));
+}
+
 }  // namespace
 
 Datum evaluate(const Expr& e, const Env& env) {
@@ -100,6 +161,9 @@ Datum evaluate(const Expr& e, const Env& env) {
     case Op::Ge: return with_position(e, comparison, env);
     case Op::And: return logic_and(e, env);
     case Op::Or: return logic_or(e, env);
+    case Op::Between: return with_position(e, between, env);
+    case Op::In: return with_position(e, in_list, env);
+    case Op::Like: return with_position(e, like_test, env);
     case Op::IsNull: return Datum::boolean(evaluate(*e.args[0], env).is_null());
     case Op::IsNotNull: return Datum::boolean(!evaluate(*e.args[0], env).is_null());
     case Op::Aggregate:

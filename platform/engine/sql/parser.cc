@@ -18,7 +18,7 @@ using ast::Op;
 const char* const kReserved[] = {"SELECT", "FROM",   "WHERE", "GROUP", "BY",    "ORDER", "HAVING",
                                  "ASC",    "DESC",   "UPDATE", "SET",  "INSERT", "INTO", "VALUES",
                                  "DELETE", "AND",    "OR",    "NOT",   "IS",    "NULL",  "AS",
-                                 "DISTINCT"};
+                                 "DISTINCT", "BETWEEN", "IN",   "LIKE"};
 
 bool is_reserved(const Token& t) {
   return std::any_of(std::begin(kReserved), std::end(kReserved), [&](const char* k) { return t.is_keyword(k); });
@@ -288,6 +288,11 @@ class Parser {
         return binary(o.op, pos, std::move(left), additive());
       }
     }
+    if (peek().is_keyword("BETWEEN") || peek().is_keyword("IN") || peek().is_keyword("LIKE") ||
+        (peek().is_keyword("NOT") &&
+         (peek(1).is_keyword("BETWEEN") || peek(1).is_keyword("IN") || peek(1).is_keyword("LIKE")))) {
+      return range_test(std::move(left));
+    }
     if (peek().is_keyword("IS")) {
       auto e = std::make_unique<Expr>();
       e->pos = next().pos;
@@ -297,6 +302,38 @@ class Parser {
       return e;
     }
     return left;
+  }
+
+  // value [NOT] BETWEEN low AND high, value [NOT] IN (a, b, ..), value [NOT] LIKE pattern
+  std::unique_ptr<Expr> range_test(std::unique_ptr<Expr> value) {
+    Position not_pos = peek().pos;
+    bool negated = accept_keyword("NOT");
+    auto e = std::make_unique<Expr>();
+    e->pos = peek().pos;
+    e->args.push_back(std::move(value));
+    if (accept_keyword("BETWEEN")) {
+      e->op = Op::Between;
+      e->args.push_back(additive());
+      expect_keyword("AND");
+      e->args.push_back(additive());
+    } else if (accept_keyword("IN")) {
+      e->op = Op::In;
+      expect_symbol("(");
+      do {
+        e->args.push_back(additive());
+      } while (accept_symbol(","));
+      expect_symbol(")");
+    } else {
+      expect_keyword("LIKE");
+      e->op = Op::Like;
+      e->args.push_back(additive());
+    }
+    if (!negated) return e;
+    auto n = std::make_unique<Expr>();
+    n->op = Op::Not;
+    n->pos = not_pos;
+    n->args.push_back(std::move(e));
+    return n;
   }
 
   std::unique_ptr<Expr> additive() {

@@ -4,7 +4,8 @@
 // The statements: SELECT [DISTINCT] items FROM table [WHERE ..] [GROUP BY ..]
 // [HAVING ..] [ORDER BY ..]; UPDATE table SET field = expression, ..
 // [WHERE ..]; INSERT INTO table [(fields)] VALUES (..), ..; DELETE FROM table
-// [WHERE ..]. A table is a bare name, a name with ".db", or a name in double
+// [WHERE ..]. Conditions use AND, OR, NOT, comparisons, IS [NOT] NULL,
+// [NOT] BETWEEN, [NOT] IN (list) and [NOT] LIKE. A table is a bare name, a name with ".db", or a name in double
 // quotes, optionally followed by a correlation name. One trailing semicolon is
 // allowed.
 //

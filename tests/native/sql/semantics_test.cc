@@ -51,8 +51,32 @@ TEST(SqlSemantics, ConditionsOnOneRow) {
       {"ID = :NIETS", &r, "leeg"},
       {"ID = NULL", &r, "leeg"},
       {"-ID = -7 AND +ID = 7", &r, "waar"},
+      {"ID BETWEEN 7 AND 8 AND BEDRAG NOT BETWEEN 1 AND 999", &r, "waar"},
+      {"ID BETWEEN :NIETS AND 6", &r, "onwaar"},  // one side already fails
+      {"ID BETWEEN :NIETS AND 8", &r, "leeg"},
+      {"ID IN (1, 7) AND AANGEVER NOT IN ('2', '3')", &r, "waar"},
+      {"ID IN (1, :NIETS)", &r, "leeg"},
+      {"ID IN (7, :NIETS)", &r, "waar"},
+      {"OMSCHRIJVING LIKE 'H%r' AND OMSCHRIJVING LIKE '_uu_' AND OMSCHRIJVING NOT LIKE 'h%'", &r, "waar"},
+      {"OMSCHRIJVING LIKE '%'", &empty, "leeg"},
   };
   for (const auto& c : cases) EXPECT_EQ(truth(c.condition, *c.row, p), c.want) << c.condition;
+}
+
+TEST(SqlSemantics, LikePatterns) {
+  const struct {
+    const char* text;
+    const char* pattern;
+    const char* want;
+  } cases[] = {
+      {"abc", "abc", "waar"},    {"abc", "a%c", "waar"},   {"abc", "%%", "waar"},  {"aXbXc", "a%b%c", "waar"},
+      {"abcb", "%b", "waar"},    {"abc", "%b", "onwaar"},  {"ab", "a_c", "onwaar"}, {"abc", "a_", "onwaar"},
+      {"abc", "ABC", "onwaar"},  {"a%c", "a%c", "waar"},   {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "%a%a%a%a%a%a%a%c", "onwaar"},
+  };
+  for (const auto& c : cases) {
+    Row row = line(7, c.text, 1, "1");
+    EXPECT_EQ(truth(std::string("OMSCHRIJVING LIKE '") + c.pattern + "'", row), c.want) << c.text << " " << c.pattern;
+  }
 }
 
 TEST(SqlSemantics, BindingErrorsNameWhatIsWrongAndWhere) {
@@ -96,6 +120,11 @@ TEST(SqlSemantics, BindingErrorsNameWhatIsWrongAndWhere) {
       {"INSERT INTO Verliezen (AANGEVER) VALUES (1)",
        "Veld 'AANGEVER' (tekst) kan geen geheel getal bevatten (regel 1, kolom 42)"},
       {"INSERT INTO Verliezen (ID) VALUES (ID)", "Onbekend veld 'ID' (regel 1, kolom 36)"},
+      {"SELECT * FROM Verliezen WHERE ID LIKE 'a%'", "LIKE vraagt tekst, niet geheel getal (regel 1, kolom 34)"},
+      {"SELECT * FROM Verliezen WHERE ID NOT IN (1, 'a')",
+       "Typen passen niet bij IN: geheel getal tegenover tekst (regel 1, kolom 38)"},
+      {"SELECT * FROM Verliezen WHERE AANGEVER BETWEEN 1 AND 2",
+       "Typen passen niet bij BETWEEN: tekst tegenover geheel getal (regel 1, kolom 40)"},
   };
   for (const auto& c : cases) EXPECT_EQ(bind_error(c.text, p), c.message) << c.text;
 }
