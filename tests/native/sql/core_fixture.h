@@ -11,8 +11,9 @@
 
 namespace engine::sql::testing {
 
-// Loss lines keyed on an autoincrement NR, with a secondary index on ID, as
-// the host keeps them.
+// Loss lines keyed on an autoincrement NR, with a secondary index on ID, and
+// totals likewise, as the host keeps them (see platform/engine/host_tables.h,
+// which these tests cannot link).
 inline std::shared_ptr<const TableSchema> loss_schema() {
   auto s = std::make_shared<TableSchema>();
   s->fields = {{"NR", FieldType::AutoInc, 4},

@@ -1,6 +1,6 @@
 #pragma once
-// A throw-away database directory with the host's loss and totals tables, for
-// running statements against real table files.
+// A throw-away database directory with the host's four tables, for running
+// statements against real table files.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -10,6 +10,7 @@
 
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
+#include "platform/engine/host_tables.h"
 #include "platform/engine/record.h"
 #include "platform/engine/sql.h"
 #include "platform/engine/table.h"
@@ -24,9 +25,7 @@ class SqlTables : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     db_ = Database::open_directory(dir_);
-    db_->create_table("Verliezen.db", *loss_schema());
-    db_->create_table("B_Totalen.db", *totals_schema());
-    db_->create_table("P_Totalen.db", *totals_schema());
+    create_host_tables(*db_);
   }
   void TearDown() override {
     db_.reset();
