@@ -1,0 +1,136 @@
+#include "src/support/registry_procs.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/base/errors.h"
+#include "src/support/constants.h"
+
+namespace {
+
+using support::ReadRegInteger;
+
+// A key of its own below HKEY_CURRENT_USER for each test, removed afterwards.
+class RegistryProcsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    subkey_ = "Software\\Zentra\\SupportTest" + std::to_string(GetCurrentProcessId());
+    RegDeleteTreeA(HKEY_CURRENT_USER, subkey_.c_str());
+  }
+  void TearDown() override { RegDeleteTreeA(HKEY_CURRENT_USER, subkey_.c_str()); }
+
+  // The path as the window builds it: starting at the root.
+  std::string Path() const { return "\\" + subkey_; }
+
+  void Write(const std::string& name, DWORD type, const void* data, DWORD size) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, name.c_str(), 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+  void WriteInteger(const std::string& name, int32_t v) { Write(name, REG_DWORD, &v, sizeof v); }
+  void WriteString(const std::string& name, const std::string& s) {
+    Write(name, REG_SZ, s.c_str(), static_cast<DWORD>(s.size() + 1));
+  }
+
+  // The message of the error ReadRegInteger raises for "Left", or "" if none.
+  std::string ErrorReadingLeft() {
+    try {
+      ReadRegInteger(Path(), "Left", 0);
+    } catch (const base::Exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  std::string subkey_;
+};
+
+// The five window values with their defaults, as the window reads them.
+struct WindowValues {
+  int left, top, width, height, tab_height;
+};
+WindowValues ReadWindowValues(const std::string& path, int screen_width, int screen_height) {
+  return {ReadRegInteger(path, support::LeftValueName, 0), ReadRegInteger(path, support::TopValueName, 0),
+          ReadRegInteger(path, support::WidthValueName, screen_width),
+          ReadRegInteger(path, support::HeightValueName, screen_height),
+          ReadRegInteger(path, support::TabHeightValueName, support::DefaultTabHeight)};
+}
+
+TEST_F(RegistryProcsTest, MissingKeyGivesTheDefaults) {
+  WindowValues v = ReadWindowValues(Path(), 1280, 1024);
+  EXPECT_EQ(v.left, 0);
+  EXPECT_EQ(v.top, 0);
+  EXPECT_EQ(v.width, 1280);
+  EXPECT_EQ(v.height, 1024);
+  EXPECT_EQ(v.tab_height, 30);
+}
+
+TEST_F(RegistryProcsTest, KeyWithOnlyWidth) {
+  WriteInteger("Width", 800);
+  WindowValues v = ReadWindowValues(Path(), 1280, 1024);
+  EXPECT_EQ(v.width, 800);
+  EXPECT_EQ(v.left, 0);
+  EXPECT_EQ(v.top, 0);
+  EXPECT_EQ(v.height, 1024);
+  EXPECT_EQ(v.tab_height, 30);
+}
+
+TEST_F(RegistryProcsTest, IntegersReadBackWhole) {
+  const int32_t values[] = {0, 1, -1, -32768, 65536, 2147483647, -2147483647 - 1};
+  for (int32_t value : values) {
+    WriteInteger("Left", value);
+    EXPECT_EQ(ReadRegInteger(Path(), "Left", 99), value);
+  }
+}
+
+TEST_F(RegistryProcsTest, PathWithoutLeadingBackslashReachesTheSameKey) {
+  WriteInteger("Top", 120);
+  EXPECT_EQ(ReadRegInteger(subkey_, "Top", 0), 120);
+  EXPECT_EQ(ReadRegInteger(Path(), "Top", 0), 120);
+}
+
+// Values that are no 32-bit integer: the error names the value and tells
+// whether the data fitted in four bytes.
+TEST_F(RegistryProcsTest, ValueOfAnotherKind) {
+  const std::string invalid = "Invalid data type for 'Left'";
+  const std::string failed = "Failed to get data for 'Left'";
+  struct Case {
+    DWORD type;
+    std::vector<BYTE> data;
+    std::string error;
+  };
+  const Case cases[] = {
+      {REG_SZ, {'a', 'b', 'c', 0}, invalid},   // three characters and the zero fit
+      {REG_SZ, {0}, invalid},                  // an empty string
+      {REG_SZ, {'1', '2', '3', '4', 0}, failed},
+      {REG_EXPAND_SZ, {'a', 'b', 0}, invalid},
+      {REG_BINARY, {1, 2, 3, 4}, invalid},
+      {REG_BINARY, {1, 2, 3, 4, 5}, failed},
+      {REG_BINARY, {}, invalid},
+      {REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0}, failed},
+  };
+  for (const Case& c : cases) {
+    Write("Left", c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
+    EXPECT_EQ(ErrorReadingLeft(), c.error) << "type " << c.type << ", " << c.data.size() << " bytes";
+  }
+}
+
+// The other values of a key with a bad "Left" still read normally: the key
+// was closed on the way out of the failed read.
+TEST_F(RegistryProcsTest, FailedReadLeavesLaterReadsWorking) {
+  WriteString("Left", "abc");
+  WriteInteger("Height", 600);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ErrorReadingLeft(), "Invalid data type for 'Left'");
+    EXPECT_EQ(ReadRegInteger(Path(), "Height", 0), 600);
+  }
+}
+
+}  // namespace
