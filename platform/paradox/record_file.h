@@ -57,6 +57,7 @@ class RecordFile {
   bool keyed() const { return index_ != nullptr; }
   const KeyLayout& key() const { return key_; }
   uint32_t size() const { return header_.num_records; }
+  int index_levels() const { return index_ ? index_header_.levels : 0; }
   // Changes on every insert, erase or overwrite; slots of an older generation
   // must be found again.
   uint64_t generation() const { return generation_; }

@@ -1,9 +1,13 @@
-// Creating the host's tables, adding records and walking them in key order.
+// Creating the host's tables, adding, changing and removing records, and the
+// errors a caller can act on.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "platform/base/errors.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
+#include "platform/engine/dbi.h"
 #include "platform/engine/host_tables.h"
 #include "platform/engine/table.h"
 #include "tests/native/engine/temp_dir.h"
@@ -22,46 +26,170 @@ Record loss_line(const Cursor& c, int64_t id, const std::string& text, double am
   return r;
 }
 
-TEST(TableBasics, HostTablesAreCreatedAndReopened) {
-  TempDir dir;
-  {
-    auto db = Database::open_directory(dir.path());
-    create_host_tables(*db);
-    for (const auto& t : host_table_schemas()) EXPECT_TRUE(db->table_exists(t.name)) << t.name;
+std::string error_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const base::DbError& e) {
+    return e.what();
   }
-  auto db = Database::open_directory(dir.path());
-  auto t = db->open_table("verliezen");
-  EXPECT_EQ(t->name(), "Verliezen.db");
-  auto schema = t->schema();
-  ASSERT_EQ(schema->fields.size(), 5u);
-  EXPECT_EQ(schema->fields[2].name, "OMSCHRIJVING");
-  EXPECT_EQ(schema->fields[2].size, 70);
-  EXPECT_EQ(schema->key_fields, 1);
-  ASSERT_EQ(schema->indexes.size(), 1u);
-  EXPECT_EQ(schema->indexes[0].name, "Index_Verliezen");
-  EXPECT_EQ(schema->indexes[0].fields, std::vector<std::string>{"ID"});
+  return "";
 }
 
-TEST(TableBasics, InsertNumbersRecordsAndWalksInKeyOrder) {
-  TempDir dir;
-  auto db = Database::open_directory(dir.path());
-  create_host_tables(*db);
+class HostTables : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = Database::open_directory(dir_.path());
+    create_host_tables(*db_);
+  }
+  TempDir dir_;
+  std::shared_ptr<Database> db_;
+};
+
+TEST_F(HostTables, AreCreatedWithTheirFieldsAndIndexes) {
+  auto db = Database::open_directory(dir_.path());
+  for (const auto& t : host_table_schemas()) {
+    auto table = db->open_table(t.name);
+    EXPECT_EQ(table->name(), t.name);
+    const auto& s = *table->schema();
+    ASSERT_EQ(s.fields.size(), t.schema.fields.size()) << t.name;
+    for (size_t i = 0; i < s.fields.size(); ++i) {
+      EXPECT_EQ(s.fields[i].name, t.schema.fields[i].name);
+      EXPECT_EQ(s.fields[i].type, t.schema.fields[i].type);
+    }
+    EXPECT_EQ(s.key_fields, 1);
+    ASSERT_EQ(s.indexes.size(), t.schema.indexes.size()) << t.name;
+    for (size_t i = 0; i < s.indexes.size(); ++i) {
+      EXPECT_EQ(s.indexes[i].name, t.schema.indexes[i].name);
+      EXPECT_EQ(s.indexes[i].fields, t.schema.indexes[i].fields);
+    }
+  }
+  EXPECT_EQ(db->open_table("verliezen")->schema()->fields[2].size, 70);
+}
+
+TEST_F(HostTables, NamesMatchInAnyCaseWithOrWithoutExtension) {
+  auto t = db_->open_table("Verliezen");
+  for (const char* name : {"verliezen", "VERLIEZEN.DB", "Verliezen.db", "vErLiEzEn.Db"}) {
+    EXPECT_TRUE(db_->table_exists(name)) << name;
+    EXPECT_EQ(db_->open_table(name), t) << "one open table is shared: " << name;
+  }
+  EXPECT_FALSE(db_->table_exists("Verlies"));
+  EXPECT_NE(error_of([&] { db_->open_table("Verlies"); }).find("Verlies.db"), std::string::npos);
+  EXPECT_NE(error_of([&] { db_->create_table("VERLIEZEN", TableSchema{}); }).find("exists"), std::string::npos);
+  EXPECT_NE(error_of([&] { db_->open_table("../Verliezen"); }), "");
+  EXPECT_NO_THROW(t->open_cursor("INDEX_VERLIEZEN"));
+  EXPECT_NE(error_of([&] { t->open_cursor("Index_Onbekend"); }).find("Index_Onbekend"), std::string::npos);
+}
+
+TEST_F(HostTables, InsertNumbersRecordsAndNumberingContinuesAfterReopening) {
   {
-    auto c = db->open_table("Verliezen")->open_cursor();
+    auto c = db_->open_table("Verliezen")->open_cursor();
     for (int i = 0; i < 500; ++i) c->insert(loss_line(*c, i % 7, "regel " + std::to_string(i), i * 1.5, "1"));
+    EXPECT_EQ(c->record().get(0).as_int(), 500) << "insert positions on the new record";
     EXPECT_EQ(c->save_changes(), 0);
   }
-  auto db2 = Database::open_directory(dir.path());
-  auto c = db2->open_table("VERLIEZEN.DB")->open_cursor();
+  auto db = Database::open_directory(dir_.path());
+  auto c = db->open_table("Verliezen")->open_cursor();
   EXPECT_EQ(c->count(), 500u);
   int n = 0;
-  for (bool ok = c->first(); ok; ok = c->next()) {
+  for (bool ok = c->first(); ok; ok = c->next(), ++n) {
     Record r = c->record();
     EXPECT_EQ(r.get(0).as_int(), n + 1);
     EXPECT_EQ(r.get(2).as_text(), "regel " + std::to_string(n));
-    ++n;
+    EXPECT_EQ(r.get(3).as_float(), n * 1.5);
   }
   EXPECT_EQ(n, 500);
+  c->insert(loss_line(*c, 1, "daarna", 1, "2"));
+  EXPECT_EQ(c->record().get(0).as_int(), 501);
+}
+
+TEST_F(HostTables, UpdateAndRemoveKeepTheCursorOnSensibleRecords) {
+  auto c = db_->open_table("Verliezen")->open_cursor();
+  for (int i = 1; i <= 5; ++i) c->insert(loss_line(*c, 7, "regel " + std::to_string(i), i, "1"));
+  ASSERT_TRUE(c->first());
+  ASSERT_TRUE(c->next());
+  Record r = c->record();
+  r.set(2, "gewijzigd");
+  c->update(r);
+  EXPECT_EQ(c->record().get(2).as_text(), "gewijzigd");
+  EXPECT_EQ(c->record().get(0).as_int(), 2);
+  c->remove();
+  EXPECT_EQ(c->record().get(0).as_int(), 3) << "remove moves to the next record";
+  ASSERT_TRUE(c->last());
+  c->remove();
+  EXPECT_EQ(c->record().get(0).as_int(), 4) << "removing the last record moves to the one before";
+  EXPECT_EQ(c->count(), 3u);
+  std::vector<int64_t> left;
+  for (bool ok = c->first(); ok; ok = c->next()) left.push_back(c->record().get(0).as_int());
+  EXPECT_EQ(left, (std::vector<int64_t>{1, 3, 4}));
+  EXPECT_FALSE(c->next());
+  EXPECT_EQ(c->record().get(0).as_int(), 4) << "a failed move leaves the cursor where it was";
+}
+
+TEST_F(HostTables, ChangesMadeThroughOneCursorAreSeenByAnother) {
+  auto t = db_->open_table("Verliezen");
+  auto a = t->open_cursor();
+  auto b = t->open_cursor("Index_Verliezen");
+  a->insert(loss_line(*a, 3, "een", 1, "1"));
+  a->insert(loss_line(*a, 3, "twee", 2, "1"));
+  ASSERT_TRUE(b->first());
+  EXPECT_EQ(b->record().get(2).as_text(), "een");
+  Record r = a->record();
+  r.set(3, 99.0);
+  a->update(r);
+  ASSERT_TRUE(b->next());
+  EXPECT_EQ(b->record().get(3).as_float(), 99.0);
+  a->remove();
+  EXPECT_FALSE(b->next());
+  EXPECT_EQ(b->count(), 1u);
+}
+
+TEST_F(HostTables, KeyViolationsAndBadValuesAreErrorsNamingTableAndField) {
+  auto c = db_->open_table("Belplichtige")->open_cursor();
+  Record r = Record::blank(c->schema_ptr());
+  r.set(0, int64_t{7});
+  r.set(1, "Jansen");
+  c->insert(r);
+  std::string e = error_of([&] { c->insert(r); });
+  EXPECT_NE(e.find("Belplichtige.db"), std::string::npos) << e;
+  EXPECT_NE(e.find("key violation"), std::string::npos) << e;
+  EXPECT_EQ(c->count(), 1u) << "a refused insert leaves nothing behind";
+
+  e = error_of([&] { r.set(1, std::string(31, 'x')); });
+  EXPECT_NE(e.find("CORRESP_NAAM"), std::string::npos) << e;
+  EXPECT_NE(e.find("too long"), std::string::npos) << e;
+  EXPECT_NE(e.find("Belplichtige.db"), std::string::npos) << e;
+  EXPECT_NO_THROW(r.set(1, std::string(30, 'x')));
+  e = error_of([&] { c->schema().require_field("ONBEKEND"); });
+  EXPECT_NE(e.find("ONBEKEND"), std::string::npos) << e;
+  EXPECT_NE(error_of([&] { r.set(0, "tekst"); }), "");
+  EXPECT_NE(error_of([&] { r.set(0, int64_t{1} << 40); }), "");
+
+  // An update onto an existing key is refused and leaves both records alone.
+  r.set(0, int64_t{8});
+  c->insert(r);
+  Record moved = c->record();
+  moved.set(0, int64_t{7});
+  EXPECT_NE(error_of([&] { c->update(moved); }).find("key violation"), std::string::npos);
+  EXPECT_TRUE(c->seek(int64_t{8}));
+  EXPECT_TRUE(c->seek(int64_t{7}));
+}
+
+TEST_F(HostTables, EmptyFieldsReadAsNullAndAlphaTakesWholeNumbersAsText) {
+  auto c = db_->open_table("Verliezen")->open_cursor();
+  Record r = Record::blank(c->schema_ptr());
+  r.set(4, int64_t{2});
+  c->insert(r);
+  Record back = c->record();
+  EXPECT_TRUE(back.get(1).is_null());
+  EXPECT_TRUE(back.get(2).is_null());
+  EXPECT_TRUE(back.is_null(3));
+  EXPECT_EQ(back.get(4).as_text(), "2");
+  back.set(3, 12345.6789);
+  c->update(back);
+  EXPECT_EQ(c->record().get(3).as_float(), 12345.6789);
+  back.set(3, Value());
+  c->update(back);
+  EXPECT_TRUE(c->record().is_null(3));
 }
 
 }  // namespace

@@ -1,0 +1,190 @@
+// A keyed record file against a simple model (std::map) through many random
+// changes, with blocks small enough that data blocks split and empty often
+// and the index grows several levels deep.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "platform/base/errors.h"
+#include "platform/paradox/field_codec.h"
+#include "platform/paradox/record_file.h"
+
+namespace paradox {
+namespace {
+
+class TempFiles {
+ public:
+  TempFiles() {
+    std::random_device rd;
+    dir_ = std::filesystem::temp_directory_path() / ("vz_paradox_" + std::to_string(rd()));
+    std::filesystem::create_directories(dir_);
+  }
+  ~TempFiles() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string path(const char* name) const { return (dir_ / name).string(); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Key: NAAM (A150) then NR (long); one more field of data. 1 KiB blocks hold
+// 5 records and 6 index entries, so a few hundred records make a deep tree.
+FileHeader wide_key_header() {
+  FileHeader h;
+  h.file_type = kKeyedData;
+  h.block_code = 1;
+  h.key_fields = 2;
+  h.table_name = "Wide.db";
+  auto add = [&](const char* name, uint8_t code, uint8_t size) {
+    FieldDesc f;
+    f.name = name;
+    f.code = code;
+    f.size = size;
+    h.fields.push_back(f);
+  };
+  add("NAAM", kAlpha, 150);
+  add("NR", kLong, 4);
+  add("WAARDE", kLong, 4);
+  return h;
+}
+
+using Key = std::pair<std::string, int32_t>;
+
+Bytes make_record(const Key& k, int32_t value) {
+  Bytes r(158, 0);
+  encode_alpha(k.first, r.data(), 150);
+  encode_long(k.second, r.data() + 150);
+  encode_long(value, r.data() + 154);
+  return r;
+}
+
+Key key_of(const Bytes& r) { return {decode_alpha(r.data(), 150), decode_long(r.data() + 150)}; }
+
+void expect_same(RecordFile& file, const std::map<Key, int32_t>& model) {
+  ASSERT_EQ(file.size(), model.size());
+  auto it = model.begin();
+  for (Slot s = file.first(); s.valid(); ++it) {
+    ASSERT_NE(it, model.end());
+    Bytes r = file.read(s);
+    ASSERT_EQ(key_of(r), it->first);
+    ASSERT_EQ(decode_long(r.data() + 154), it->second);
+    if (!file.next(s)) {
+      ++it;
+      break;
+    }
+  }
+  EXPECT_EQ(it, model.end());
+  auto rit = model.rbegin();
+  for (Slot s = file.last(); s.valid(); ++rit) {
+    ASSERT_NE(rit, model.rend());
+    ASSERT_EQ(key_of(file.read(s)), rit->first);
+    if (!file.prior(s)) {
+      ++rit;
+      break;
+    }
+  }
+  EXPECT_EQ(rit, model.rend());
+}
+
+TEST(RecordFile, StaysInStepWithAModelThroughRandomChanges) {
+  TempFiles tmp;
+  auto file = RecordFile::create(tmp.path("Wide.db"), tmp.path("Wide.PX"), wide_key_header(), "Wide.db");
+  std::map<Key, int32_t> model;
+  std::mt19937 rng(1234);
+  int max_levels = 0;
+  const char* names[] = {"anna", "bert", "carla", "dirk", "eva", "frank", "greet"};
+  for (int step = 0; step < 4000; ++step) {
+    const Key k{names[rng() % 7], static_cast<int32_t>(rng() % 120)};
+    const int op = rng() % 10;
+    Slot found = file->find(make_record(k, 0).data());
+    ASSERT_EQ(found.valid(), model.count(k) == 1) << "step " << step;
+    if (op < 6) {
+      if (model.count(k)) {
+        EXPECT_THROW(file->insert(make_record(k, step)), base::DbError);
+      } else {
+        Slot s = file->insert(make_record(k, step));
+        ASSERT_EQ(key_of(file->read(s)), k);
+        model[k] = step;
+      }
+    } else if (op < 8) {
+      if (found.valid()) {
+        file->erase(found);
+        model.erase(k);
+      }
+    } else if (found.valid()) {
+      file->overwrite(found, make_record(k, -step));
+      model[k] = -step;
+    }
+    if (step % 500 == 0) expect_same(*file, model);
+    max_levels = std::max(max_levels, file->index_levels());
+    if (step == 2000) {
+      file->flush();
+      file = RecordFile::open(tmp.path("Wide.db"), tmp.path("Wide.PX"), "Wide.db");
+      expect_same(*file, model);
+    }
+  }
+  expect_same(*file, model);
+  EXPECT_GE(file->header().num_records, 100u);
+  EXPECT_GE(max_levels, 3) << "the test is meant to grow a deep index";
+  file->flush();
+  file = RecordFile::open(tmp.path("Wide.db"), tmp.path("Wide.PX"), "Wide.db");
+  expect_same(*file, model);
+}
+
+TEST(RecordFile, LowerBoundOnTheFirstKeyFieldFindsTheFirstOfEqualKeys) {
+  TempFiles tmp;
+  auto file = RecordFile::create(tmp.path("Wide.db"), tmp.path("Wide.PX"), wide_key_header(), "Wide.db");
+  // Many records share each name, so equal first fields span several blocks.
+  for (int nr = 60; nr >= 1; --nr)
+    for (const char* name : {"b", "d", "f"}) file->insert(make_record({name, nr}, nr));
+  struct Case {
+    const char* probe;
+    const char* name;
+    int32_t nr;  // 0: no record
+  };
+  const Case cases[] = {{"a", "b", 1}, {"b", "b", 1}, {"c", "d", 1}, {"d", "d", 1},
+                        {"f", "f", 1}, {"g", "", 0},  {"", "b", 1}};
+  for (const auto& c : cases) {
+    Bytes probe = make_record({c.probe, 0}, 0);
+    Slot s = file->lower_bound(probe.data(), 1);
+    if (c.nr == 0) {
+      EXPECT_FALSE(s.valid()) << c.probe;
+      continue;
+    }
+    ASSERT_TRUE(s.valid()) << c.probe;
+    EXPECT_EQ(key_of(file->read(s)), (Key{c.name, c.nr})) << c.probe;
+  }
+}
+
+TEST(RecordFile, EmptiedTableStartsOverAndReusesBlocks) {
+  TempFiles tmp;
+  auto file = RecordFile::create(tmp.path("Wide.db"), tmp.path("Wide.PX"), wide_key_header(), "Wide.db");
+  for (int round = 0; round < 3; ++round) {
+    for (int nr = 0; nr < 200; ++nr) file->insert(make_record({"x", nr}, nr));
+    const uint16_t blocks = file->header().file_blocks;
+    for (Slot s = file->first(); s.valid(); s = file->first()) file->erase(s);
+    EXPECT_EQ(file->size(), 0u);
+    EXPECT_FALSE(file->first().valid());
+    EXPECT_FALSE(file->last().valid());
+    if (round > 0) EXPECT_EQ(file->header().file_blocks, blocks) << "freed blocks are used again";
+  }
+}
+
+TEST(RecordFile, DiscardDropsUnsavedChanges) {
+  TempFiles tmp;
+  auto file = RecordFile::create(tmp.path("Wide.db"), tmp.path("Wide.PX"), wide_key_header(), "Wide.db");
+  for (int nr = 0; nr < 30; ++nr) file->insert(make_record({"kept", nr}, nr));
+  file->flush();
+  for (int nr = 0; nr < 30; ++nr) file->insert(make_record({"dropped", nr}, nr));
+  file->discard();
+  std::map<Key, int32_t> model;
+  for (int nr = 0; nr < 30; ++nr) model[{"kept", nr}] = nr;
+  expect_same(*file, model);
+}
+
+}  // namespace
+}  // namespace paradox
