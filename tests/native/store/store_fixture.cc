@@ -7,6 +7,7 @@
 
 #include "platform/engine/alias.h"
 #include "platform/engine/cursor.h"
+#include "platform/engine/host_tables.h"
 #include "platform/engine/record.h"
 #include "platform/engine/schema.h"
 #include "platform/engine/table.h"
@@ -14,8 +15,6 @@
 #include "src/store/data_module.h"
 
 namespace store_test {
-
-using engine::FieldType;
 
 std::vector<std::string> RecordingScreen::messages() const {
   std::vector<std::string> out;
@@ -37,39 +36,6 @@ std::vector<std::string> RecordingScreen::without_states() const {
 
 namespace {
 
-// The host's tables as far as the library knows them. Verliezen and the
-// totals tables carry a key field of the host's (NR) so that their ID index
-// can be a secondary index.
-engine::TableSchema BelplichtigeSchema() {
-  engine::TableSchema s;
-  s.fields = {{"ID", FieldType::AutoInc, 4},
-              {"CORRESP_NAAM", FieldType::Alpha, 30},
-              {"P_NAAM", FieldType::Alpha, 30},
-              {"FISCAAL_PARTNER", FieldType::Alpha, 1}};
-  s.key_fields = 1;
-  return s;
-}
-
-engine::TableSchema VerliezenSchema() {
-  engine::TableSchema s;
-  s.fields = {{"NR", FieldType::AutoInc, 4},
-              {"ID", FieldType::Long, 4},
-              {"OMSCHRIJVING", FieldType::Alpha, 70},
-              {"BEDRAG", FieldType::Money, 8},
-              {"AANGEVER", FieldType::Alpha, 1}};
-  s.key_fields = 1;
-  s.indexes = {{"Index_Verliezen", {"ID"}, true}};
-  return s;
-}
-
-engine::TableSchema TotalenSchema() {
-  engine::TableSchema s;
-  s.fields = {{"NR", FieldType::AutoInc, 4}, {"ID", FieldType::Long, 4}, {"VERLIEZEN", FieldType::Money, 8}};
-  s.key_fields = 1;
-  s.indexes = {{"Index_Totalen", {"ID"}, true}};
-  return s;
-}
-
 void Insert(const std::string& dir, const std::string& table_name,
             const std::vector<std::pair<std::string, engine::Value>>& values) {
   auto db = engine::Database::open_directory(dir);
@@ -89,10 +55,7 @@ void StoreTest::SetUp() {
   dir_ = pattern;
   {
     auto db = engine::Database::open_directory(dir_);
-    db->create_table("Belplichtige.db", BelplichtigeSchema());
-    db->create_table("Verliezen.db", VerliezenSchema());
-    db->create_table("B_Totalen.db", TotalenSchema());
-    db->create_table("P_Totalen.db", TotalenSchema());
+    engine::create_host_tables(*db);
   }
   engine::define_alias(store::RuntimeAliasName, dir_);
   entry::reset_call_state();

@@ -162,7 +162,7 @@ TEST_F(TotalsTest, RefreshAfterTheStatementFailsOnAClosedTotalsTableAndKeepsTheF
   entry::call_state().totals_current = false;
   EXPECT_ANY_THROW(store::RecomputeTotals());
   EXPECT_FALSE(entry::call_state().totals_current);
-  store::CloseDeclarantView();
+  CloseTables();
 }
 
 TEST_F(TotalsTest, OnlyExactlyDataAwareControlsWithATableAreCommitted) {
