@@ -67,6 +67,17 @@ void store(Record& record, int field, const Datum& value) {
   record.set(field, to_field(value, f));
 }
 
+// A statement that fails while writing takes back the rows it already wrote,
+// so that it changes all or nothing. Putting them back is done as well as it
+// can be; the error that stopped the statement is the one reported.
+void undo(const std::function<void()>& put_back, Cursor& writer) {
+  try {
+    put_back();
+    writer.save_changes();
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 void Executor::resolve(ast::TableRef& ref) {
@@ -199,17 +210,32 @@ int64_t Executor::update(const ast::Update& u) {
   Env env;
   env.runner = this;
   env.rows.push_back(nullptr);
-  std::vector<std::pair<std::string, Record>> changes;
+  struct Change {
+    std::string bookmark;
+    Record before, after;
+  };
+  std::vector<Change> changes;
   scan(u.table, u.path, u.where.get(), env, [&](const Row&, const Record& record, Cursor& cursor) {
     Record changed = record;
     for (const auto& a : u.assignments) store(changed, a.field, evaluate(*a.value, env));
-    changes.emplace_back(cursor.bookmark(), std::move(changed));
+    changes.push_back({cursor.bookmark(), record, std::move(changed)});
   });
   if (changes.empty()) return 0;
   std::unique_ptr<Cursor> writer = u.table.table->open_cursor();
-  for (auto& [bookmark, record] : changes) {
-    if (!writer->go_to(bookmark)) fail("Een rij van tabel '" + u.table.name + "' verdween tijdens het bijwerken");
-    writer->update(record);
+  // Where each written row now stands, to put it back if a later row fails.
+  std::vector<std::pair<std::string, const Record*>> written;
+  try {
+    for (const Change& c : changes) {
+      if (!writer->go_to(c.bookmark)) fail("Een rij van tabel '" + u.table.name + "' verdween tijdens het bijwerken");
+      writer->update(c.after);
+      written.emplace_back(writer->bookmark(), &c.before);
+    }
+  } catch (const base::DbError&) {
+    undo([&] {
+      for (auto it = written.rbegin(); it != written.rend(); ++it)
+        if (writer->go_to(it->first)) writer->update(*it->second);
+    }, *writer);
+    throw;
   }
   save(*writer, u.table);
   return static_cast<int64_t>(changes.size());
@@ -225,7 +251,19 @@ int64_t Executor::insert(const ast::Insert& ins) {
     records.push_back(std::move(record));
   }
   std::unique_ptr<Cursor> writer = ins.table.table->open_cursor();
-  for (const auto& record : records) writer->insert(record);
+  std::vector<std::string> inserted;
+  try {
+    for (const auto& record : records) {
+      writer->insert(record);
+      inserted.push_back(writer->bookmark());
+    }
+  } catch (const base::DbError&) {
+    undo([&] {
+      for (auto it = inserted.rbegin(); it != inserted.rend(); ++it)
+        if (writer->go_to(*it)) writer->remove();
+    }, *writer);
+    throw;
+  }
   save(*writer, ins.table);
   return static_cast<int64_t>(records.size());
 }
@@ -234,14 +272,24 @@ int64_t Executor::remove(const ast::Delete& d) {
   Env env;
   env.runner = this;
   env.rows.push_back(nullptr);
-  std::vector<std::string> doomed;
-  scan(d.table, d.path, d.where.get(), env,
-       [&](const Row&, const Record&, Cursor& cursor) { doomed.push_back(cursor.bookmark()); });
+  std::vector<std::pair<std::string, Record>> doomed;
+  scan(d.table, d.path, d.where.get(), env, [&](const Row&, const Record& record, Cursor& cursor) {
+    doomed.emplace_back(cursor.bookmark(), record);
+  });
   if (doomed.empty()) return 0;
   std::unique_ptr<Cursor> writer = d.table.table->open_cursor();
-  for (const auto& bookmark : doomed) {
-    if (!writer->go_to(bookmark)) fail("Een rij van tabel '" + d.table.name + "' verdween tijdens het verwijderen");
-    writer->remove();
+  size_t removed = 0;
+  try {
+    for (; removed < doomed.size(); ++removed) {
+      if (!writer->go_to(doomed[removed].first))
+        fail("Een rij van tabel '" + d.table.name + "' verdween tijdens het verwijderen");
+      writer->remove();
+    }
+  } catch (const base::DbError&) {
+    undo([&] {
+      for (size_t i = 0; i < removed; ++i) writer->insert(doomed[i].second);
+    }, *writer);
+    throw;
   }
   save(*writer, d.table);
   return static_cast<int64_t>(doomed.size());

@@ -5,8 +5,10 @@
 // the new rows, and only then write, so values (subqueries over the same
 // table included) are computed from the table as it was before the statement,
 // and an error in any new value leaves the table unchanged. INSERT likewise
-// builds all its rows before it writes. The changes are saved to the table
-// files (DbiSaveChanges) before the statement returns.
+// builds all its rows before it writes. When writing itself fails part-way
+// (a key violation, say), the rows already written are put back as they were.
+// The changes are saved to the table files (DbiSaveChanges) before the
+// statement returns.
 #include <cstdint>
 #include <functional>
 

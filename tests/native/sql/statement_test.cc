@@ -136,6 +136,25 @@ TEST_F(Statements, AFailingNewValueLeavesTheTableUnchanged) {
   EXPECT_EQ(query("SELECT COUNT(*) FROM Verliezen WHERE ID >= 20"), (Rows{"0"}));
 }
 
+TEST_F(Statements, AKeyViolationPartWayTakesBackWhatWasWritten) {
+  TableSchema codes;
+  codes.fields = {{"CODE", FieldType::Alpha, 5}, {"NAAM", FieldType::Alpha, 10}};
+  codes.key_fields = 1;
+  db_->create_table("Codes.db", codes);
+  execute("INSERT INTO Codes VALUES ('A', 'a'), ('B', 'b'), ('C', 'c')");
+
+  // The second row would take the key the first one just got.
+  EXPECT_NE(error_of("UPDATE Codes SET CODE = 'Z', NAAM = 'weg'"), "");
+  EXPECT_EQ(query("SELECT CODE, NAAM FROM Codes ORDER BY CODE"), (Rows{"A|a", "B|b", "C|c"}));
+
+  EXPECT_NE(error_of("INSERT INTO Codes VALUES ('D', 'd'), ('A', 'dubbel')"), "");
+  EXPECT_EQ(query("SELECT CODE, NAAM FROM Codes ORDER BY CODE"), (Rows{"A|a", "B|b", "C|c"}));
+
+  // Through a fresh database object, so nothing is answered from memory.
+  db_ = Database::open_directory(dir_);
+  EXPECT_EQ(query("SELECT COUNT(*) FROM Codes WHERE NAAM IN ('weg', 'd', 'dubbel')"), (Rows{"0"}));
+}
+
 TEST_F(Statements, ErrorsTellTheUserWhatIsWrong) {
   const struct {
     const char* text;
