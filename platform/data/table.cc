@@ -307,12 +307,15 @@ bool Table::do_go_to(const std::string& bookmark) {
   return positioned_;
 }
 
+// One pass over the range (or the table), without the step-back bookkeeping
+// of do_next().
 std::vector<std::string> Table::do_visible_bookmarks() {
   std::vector<std::string> out;
   std::string here = do_bookmark();
-  if (do_first()) {
-    do out.push_back(cursor_->bookmark());
-    while (do_next());
+  if (!link_blocks_all_ && cursor_->first()) {
+    do {
+      if (visible_here()) out.push_back(cursor_->bookmark());
+    } while (cursor_->next());
   }
   if (!here.empty()) do_go_to(here);
   else positioned_ = false;
