@@ -21,11 +21,14 @@
 //   cancel   in edit/insert state: before_cancel, row dropped [browse]
 //            after_cancel. Otherwise nothing.
 //   remove   (delete) in insert state: as cancel. No visible row: DbError.
-//            Otherwise before_delete, the row removed [browse] after_delete
-//            after_scroll; the next row (else the previous) becomes current.
+//            Otherwise before_delete before_scroll, the row removed [browse]
+//            after_delete after_scroll; the next row (else the previous)
+//            becomes current. A pending edit of that row is dropped.
 //   refresh  settle, then the rows are read again; the current row stays
-//            current where it still exists, else the nearest row after it.
-//            Closed: base::DbError.
+//            current where it still exists, else the nearest row after it
+//            (else the one before); then after_refresh. Closed: DbError.
+//   find_key (tables) settle, [set-key] [browse], before_scroll, and on a
+//            match after_scroll.
 //   navigation (first, last, next, prior, move_by, set_rec_no, go_to):
 //            settle, before_scroll, move, after_scroll.
 //
