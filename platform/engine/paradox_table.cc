@@ -411,6 +411,7 @@ void ParadoxTable::remove(const Bytes& record) {
 }
 
 void ParadoxTable::save() {
+  if (!data_) return;  // opening failed
   data_->flush();
   for (auto& s : secondaries_) s.file->flush();
 }

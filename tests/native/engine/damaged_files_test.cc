@@ -1,0 +1,173 @@
+// Damaged, truncated, empty and random files give a DbError naming the table,
+// never a crash, a hang or records that are not there.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "platform/base/errors.h"
+#include "platform/engine/cursor.h"
+#include "platform/engine/database.h"
+#include "platform/engine/host_tables.h"
+#include "platform/engine/table.h"
+#include "tests/native/engine/temp_dir.h"
+
+namespace engine {
+namespace {
+
+using enginetest::TempDir;
+using Bytes = std::vector<uint8_t>;
+
+Bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Verliezen with enough lines for several data blocks and a two-level index.
+void fill(const std::string& dir) {
+  auto db = Database::open_directory(dir);
+  create_host_tables(*db);
+  auto c = db->open_table("Verliezen")->open_cursor();
+  for (int i = 0; i < 400; ++i) {
+    Record r = Record::blank(c->schema_ptr());
+    r.set(1, int64_t{i % 9});
+    r.set(2, "regel " + std::to_string(i));
+    r.set(3, i * 10.0);
+    r.set(4, "1");
+    c->insert(r);
+  }
+}
+
+// Reads everything a caller can reach. Returns the error text, or "" when
+// the table read without error.
+std::string read_everything(const std::string& dir) {
+  try {
+    auto db = Database::open_directory(dir);
+    auto t = db->open_table("Verliezen");
+    for (const char* index : {"", "Index_Verliezen"}) {
+      auto c = t->open_cursor(index);
+      uint64_t n = 0;
+      for (bool ok = c->first(); ok; ok = c->next()) {
+        c->record();
+        if (++n > 100000) return "walk does not end";
+      }
+      for (bool ok = c->last(); ok; ok = c->prior())
+        if (--n > 100000) return "walk back does not end";
+      if (*index) {
+        for (int id = 0; id < 10; ++id) {
+          c->set_range(int64_t{id});
+          c->count();
+        }
+      }
+    }
+    return "";
+  } catch (const base::DbError& e) {
+    return e.what();
+  }
+}
+
+class DamagedFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fill(good_.path());
+    for (const auto& entry : std::filesystem::directory_iterator(good_.path()))
+      originals_[entry.path().filename().string()] = read_file(entry.path().string());
+  }
+  // A fresh copy of the good tables with one file replaced.
+  std::string with(const std::string& name, const Bytes& content) {
+    auto dir = std::make_unique<TempDir>();
+    for (const auto& [n, bytes] : originals_) write_file(dir->file(n), n == name ? content : bytes);
+    dirs_.push_back(std::move(dir));
+    return dirs_.back()->path();
+  }
+  TempDir good_;
+  std::map<std::string, Bytes> originals_;
+  std::vector<std::unique_ptr<TempDir>> dirs_;
+};
+
+TEST_F(DamagedFiles, GoodTablesReadWithoutError) { EXPECT_EQ(read_everything(good_.path()), ""); }
+
+TEST_F(DamagedFiles, EmptyRandomAndTruncatedFilesAreErrorsNamingTheTable) {
+  std::mt19937 rng(5);
+  Bytes random(9000);
+  for (auto& b : random) b = static_cast<uint8_t>(rng());
+  for (const char* name : {"Verliezen.db", "Verliezen.PX", "Verliezen.XG0", "Verliezen.YG0"}) {
+    const Bytes& good = originals_.at(name);
+    struct Case {
+      const char* what;
+      Bytes content;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"random", random},
+        {"header only in part", Bytes(good.begin(), good.begin() + 100)},
+        {"last block missing", Bytes(good.begin(), good.end() - 4096)},
+        {"half the file", Bytes(good.begin(), good.begin() + good.size() / 2)},
+    };
+    for (const auto& c : cases) {
+      if (c.content.size() >= good.size()) continue;
+      std::string e = read_everything(with(name, c.content));
+      EXPECT_NE(e, "") << name << ": " << c.what;
+      EXPECT_NE(e.find("Verliezen"), std::string::npos) << name << ": " << c.what << ": " << e;
+    }
+  }
+}
+
+TEST_F(DamagedFiles, MissingIndexFilesAreErrors) {
+  for (const char* name : {"Verliezen.PX", "Verliezen.YG0"}) {
+    std::string dir = with("", {});
+    std::filesystem::remove(std::filesystem::path(dir) / name);
+    std::string e = read_everything(dir);
+    EXPECT_NE(e.find("Verliezen"), std::string::npos) << name << ": " << e;
+  }
+}
+
+TEST_F(DamagedFiles, OutOfDateIndexesAreDetected) {
+  // The secondary index of an older state of the table: one line fewer.
+  TempDir older;
+  {
+    auto db = Database::open_directory(older.path());
+    create_host_tables(*db);
+  }
+  std::string dir = with("", {});
+  for (const char* name : {"Verliezen.XG0", "Verliezen.YG0"})
+    std::filesystem::copy_file(std::filesystem::path(older.path()) / name, std::filesystem::path(dir) / name,
+                               std::filesystem::copy_options::overwrite_existing);
+  EXPECT_NE(read_everything(dir).find("out of date"), std::string::npos);
+}
+
+TEST_F(DamagedFiles, FlippedBytesNeverCrashOrHang) {
+  std::mt19937 rng(77);
+  int errors = 0;
+  for (const char* name : {"Verliezen.db", "Verliezen.PX", "Verliezen.XG0", "Verliezen.YG0"}) {
+    for (int trial = 0; trial < 60; ++trial) {
+      Bytes bytes = originals_.at(name);
+      // Damage the bookkeeping: the header and the first bytes of blocks.
+      for (int k = 0; k < 4; ++k) {
+        size_t at = (trial % 2) ? rng() % 0x90 : 0x800 + (rng() % ((bytes.size() - 0x800) / 4096)) * 4096 + rng() % 8;
+        if (at < bytes.size()) bytes[at] = static_cast<uint8_t>(rng());
+      }
+      if (!read_everything(with(name, bytes)).empty()) ++errors;
+    }
+  }
+  EXPECT_GT(errors, 0);
+}
+
+TEST_F(DamagedFiles, ChainLoopsAreFound) {
+  // Point the last data block back at the first one.
+  Bytes db = originals_.at("Verliezen.db");
+  const uint16_t last = static_cast<uint16_t>(db[0x10] | (db[0x11] << 8));
+  const size_t at = 0x800 + (last - 1) * 4096;
+  db[at] = 1;
+  db[at + 1] = 0;
+  EXPECT_NE(read_everything(with("Verliezen.db", db)).find("chain"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace engine
