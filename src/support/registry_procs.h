@@ -13,9 +13,10 @@ namespace support {
 // user without write access still gets the stored values; it is opened and
 // closed on every call, on every path out.
 //
-// A value that is no 32-bit integer throws base::Exception: data that does not
-// fit in four bytes "Failed to get data for '<value_name>'", data of another
-// registry type that fits "Invalid data type for '<value_name>'".
+// A value that is no 32-bit integer throws ui::RegistryError (a
+// base::Exception): data that does not fit in four bytes "Failed to get data
+// for '<value_name>'", data of another registry type that fits "Invalid data
+// type for '<value_name>'".
 int ReadRegInteger(const std::string& key_path, const std::string& value_name, int default_value);
 
 }  // namespace support
