@@ -171,6 +171,18 @@ TEST_F(ViewTest, ClosingStoresTheTotalWithItsFourDecimalsAndAnEmptyTotalAsZero) 
   }
 }
 
+TEST_F(ViewTest, ClosingRecreatesAMissingTotalsRowThroughTheMasterLink) {
+  Call(2, 7);
+  store::OpenDeclarantView();
+  DataModule1->Tbl_Totalen->remove();
+  ASSERT_EQ(TotalsRows("P_Totalen.db", 7), 0);
+  store::CloseDeclarantView();
+  EXPECT_TRUE(AllClosed());
+  EXPECT_EQ(TotalsRows("P_Totalen.db", 7), 1);
+  EXPECT_EQ(StoredTotal("P_Totalen.db", 7), 0.0);
+  EXPECT_EQ(StoredTotal("P_Totalen.db", 3), std::nullopt);
+}
+
 TEST_F(ViewTest, ClosingDropsAnUnchangedNewLineAndKeepsAChangedOne) {
   Call(1, 7);
   store::OpenDeclarantView();
