@@ -268,7 +268,9 @@ std::vector<std::string> check_tables(const std::string& dir, std::ostream& out)
       out << file << ": " << check.records() << " records, " << (faults.size() == before ? "ok" : "FAULTY")
           << '\n';
     } catch (const std::exception& e) {
-      faults.push_back(file + ": " + e.what());
+      // The engine's messages mostly name the file already.
+      std::string message = e.what();
+      faults.push_back(message.rfind(file, 0) == 0 ? message : file + ": " + message);
       out << file << ": FAULTY\n";
     }
   }

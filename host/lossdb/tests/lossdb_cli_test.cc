@@ -1,0 +1,266 @@
+// lossdb as a user runs it: exit codes, messages, and what the commands leave
+// in the tables. Runs the built program (native build only).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
+#include "platform/base/currency.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exit = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quote(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "vz-lossdb-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string sub(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Outcome lossdb(const std::vector<std::string>& args) {
+  static Scratch scratch;
+  std::string command = quote(LOSSDB_PATH);
+  for (const std::string& a : args) command += " " + quote(a);
+  std::string err_file = scratch.sub("stderr");
+  command += " 2>" + quote(err_file);
+  Outcome run;
+  FILE* pipe = popen(command.c_str(), "r");
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
+  int status = pclose(pipe);
+  run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.err = slurp(err_file);
+  return run;
+}
+
+// A CSV line into its fields (quotes as lossdb writes them).
+std::vector<std::string> csv_fields(const std::string& line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::vector<std::vector<std::string>> dump(const std::string& dir, const std::string& table) {
+  Outcome r = lossdb({"dump", dir, table});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) rows.push_back(csv_fields(line));
+  return rows;
+}
+
+int64_t units(const std::string& money) { return base::Currency::from_double(std::stod(money)).units; }
+
+TEST(LossdbCli, BadArgumentsGiveUsageAndExitTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"bogus"}, {"create"}, {"seed", "d", "--people", "x"}, {"dump", "d"}, {"sql", "d"}, {"check", "a", "b"},
+  };
+  for (const auto& args : cases) {
+    Outcome r = lossdb(args);
+    EXPECT_EQ(r.exit, 2) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_NE(r.err.find("usage: lossdb"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+  Outcome help = lossdb({"--help"});
+  EXPECT_EQ(help.exit, 0);
+  EXPECT_NE(help.out.find("usage: lossdb"), std::string::npos);
+}
+
+TEST(LossdbCli, CreateAndSeedRefuseToOverwrite) {
+  Scratch s;
+  std::string dir = s.sub("db");
+  EXPECT_EQ(lossdb({"create", dir}).exit, 0);
+  Outcome again = lossdb({"create", dir});
+  EXPECT_EQ(again.exit, 1);
+  EXPECT_NE(again.err.find("already exists"), std::string::npos) << again.err;
+  // Seed fills the empty tables create made, once.
+  EXPECT_EQ(lossdb({"seed", dir, "--people", "3", "--lines", "5"}).exit, 0);
+  Outcome reseed = lossdb({"seed", dir, "--people", "3", "--lines", "5"});
+  EXPECT_EQ(reseed.exit, 1);
+  EXPECT_NE(reseed.err.find("already holds records"), std::string::npos) << reseed.err;
+  EXPECT_EQ(dump(dir, "Verliezen").size(), 6u) << "the refused seed added nothing";
+
+  Outcome missing = lossdb({"dump", dir, "Bestaat_niet"});
+  EXPECT_EQ(missing.exit, 1);
+  EXPECT_NE(missing.err.find("Bestaat_niet"), std::string::npos) << missing.err;
+}
+
+TEST(LossdbCli, SeededTotalsMatchTheLines) {
+  Scratch s;
+  std::string dir = s.sub("db");
+  Outcome seeded = lossdb({"seed", dir, "--people", "60", "--lines", "400", "--seed", "5"});
+  ASSERT_EQ(seeded.exit, 0) << seeded.err;
+
+  auto people = dump(dir, "Belplichtige");
+  auto lines = dump(dir, "verliezen.DB");  // any case, with or without extension
+  ASSERT_EQ(people.size(), 61u);
+  ASSERT_EQ(lines.size(), 401u);
+  EXPECT_EQ(lines[0], (std::vector<std::string>{"NR", "ID", "OMSCHRIJVING", "BEDRAG", "AANGEVER"}));
+
+  std::map<std::string, bool> partner;
+  for (size_t i = 1; i < people.size(); ++i) partner[people[i][0]] = people[i][3] == "J";
+  std::map<std::pair<std::string, std::string>, int64_t> sums;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const auto& l = lines[i];
+    ASSERT_EQ(l.size(), 5u);
+    ASSERT_TRUE(partner.count(l[1])) << "line for unknown ID " << l[1];
+    ASSERT_TRUE(l[4] == "1" || (l[4] == "2" && partner[l[1]])) << "AANGEVER " << l[4] << " of ID " << l[1];
+    ASSERT_NE(l[3].find('.'), std::string::npos) << "money is printed with a decimal point: " << l[3];
+    sums[{l[1], l[4]}] += units(l[3]);
+  }
+  for (const char* declarant : {"1", "2"}) {
+    auto totals = dump(dir, declarant[0] == '1' ? "B_Totalen" : "P_Totalen");
+    size_t expected_rows = 0;
+    for (const auto& [id, has] : partner) expected_rows += declarant[0] == '1' || has;
+    ASSERT_EQ(totals.size(), expected_rows + 1) << declarant;
+    for (size_t i = 1; i < totals.size(); ++i) {
+      auto key = std::make_pair(totals[i][1], std::string(declarant));
+      if (sums.count(key)) {
+        EXPECT_EQ(units(totals[i][2]), sums[key]) << "ID " << key.first << " declarant " << declarant;
+      } else {
+        EXPECT_EQ(totals[i][2], "") << "no lines, so no total: ID " << key.first;
+      }
+    }
+  }
+  Outcome check = lossdb({"check", dir});
+  EXPECT_EQ(check.exit, 0) << check.err;
+}
+
+TEST(LossdbCli, SameSeedSameDatabase) {
+  Scratch s;
+  for (const char* d : {"a", "b", "c"}) {
+    std::string seed = d[0] == 'c' ? "2" : "1";
+    ASSERT_EQ(lossdb({"seed", s.sub(d), "--people", "20", "--lines", "80", "--seed", seed}).exit, 0);
+  }
+  for (const char* table : {"Belplichtige", "Verliezen", "B_Totalen", "P_Totalen"}) {
+    EXPECT_EQ(dump(s.sub("a"), table), dump(s.sub("b"), table)) << table;
+  }
+  EXPECT_NE(dump(s.sub("a"), "Verliezen"), dump(s.sub("c"), "Verliezen"));
+}
+
+// Changes bytes of a file at an offset.
+void patch(const std::string& path, size_t offset, const std::string& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(LossdbCli, CheckFindsDamage) {
+  Scratch s;
+  std::string good = s.sub("good");
+  ASSERT_EQ(lossdb({"seed", good, "--people", "30", "--lines", "300"}).exit, 0);
+  ASSERT_EQ(lossdb({"check", good}).exit, 0);
+
+  struct Damage {
+    const char* what;
+    const char* names;  // a word the complaint must contain
+    void (*apply)(const std::string& dir);
+  } damages[] = {
+      {"a record's ID changed behind its index", "Verliezen",
+       [](const std::string& dir) {
+         // First record of the first data block: 2048-byte header, 6-byte
+         // block header, then NR (4 bytes) and ID.
+         patch(dir + "/Verliezen.db", 2048 + 6 + 4, std::string("\x80\x0F\x42\x3F", 4));
+       }},
+      {"the secondary index file cut short", "Verliezen",
+       [](const std::string& dir) { fs::resize_file(dir + "/Verliezen.XG0", 2048 + 100); }},
+      {"the secondary index's tree file gone", "Verliezen", [](const std::string& dir) { fs::remove(dir + "/Verliezen.YG0"); }},
+      {"a damaged header", "B_Totalen", [](const std::string& dir) { patch(dir + "/B_Totalen.db", 0, std::string(8, '\xFF')); }},
+      {"the primary index gone", "Belplichtige", [](const std::string& dir) { fs::remove(dir + "/Belplichtige.PX"); }},
+      {"an index file without its table", "Oud", [](const std::string& dir) { fs::copy_file(dir + "/Verliezen.PX", dir + "/Oud.PX"); }},
+  };
+  int n = 0;
+  for (const Damage& d : damages) {
+    std::string dir = s.sub("damaged" + std::to_string(n++));
+    fs::copy(good, dir);
+    d.apply(dir);
+    Outcome r = lossdb({"check", dir});
+    EXPECT_EQ(r.exit, 1) << d.what << "\n" << r.out;
+    EXPECT_NE(r.err.find(d.names), std::string::npos) << d.what << ": " << r.err;
+  }
+}
+
+TEST(LossdbCli, SqlPrintsRowsOrTheChangeCount) {
+  Scratch s;
+  std::string dir = s.sub("db");
+  ASSERT_EQ(lossdb({"seed", dir, "--people", "5", "--lines", "30"}).exit, 0);
+
+  Outcome select = lossdb({"sql", dir, "SELECT ID, AANGEVER FROM Verliezen WHERE ID = :IDD", "IDD=2"});
+  ASSERT_EQ(select.exit, 0) << select.err;
+  std::istringstream rows(select.out);
+  std::string line;
+  std::getline(rows, line);
+  EXPECT_EQ(line, "ID,AANGEVER");
+  while (std::getline(rows, line)) EXPECT_EQ(line.substr(0, 2), "2,") << line;
+
+  Outcome update = lossdb({"sql", dir, "UPDATE B_Totalen SET VERLIEZEN = :V WHERE ID = :IDD", "V=12345.6789", "IDD=3"});
+  ASSERT_EQ(update.exit, 0) << update.err;
+  EXPECT_EQ(update.out, "1 row changed\n");
+  auto totals = dump(dir, "B_Totalen");
+  EXPECT_EQ(totals[3][2], "12345.6789");
+
+  Outcome unknown = lossdb({"sql", dir, "SELECT ID FROM Verliezen", "X=1"});
+  EXPECT_EQ(unknown.exit, 1);
+  EXPECT_NE(unknown.err.find(":X"), std::string::npos) << unknown.err;
+  Outcome broken = lossdb({"sql", dir, "SELEKT ID FROM Verliezen"});
+  EXPECT_EQ(broken.exit, 1);
+  EXPECT_FALSE(broken.err.empty());
+}
+
+}  // namespace
