@@ -170,6 +170,40 @@ void run_ours(benchmark::State& state, const char* text) {
 void BM_TotalsStatement(benchmark::State& state) { run_ours(state, kTotals); }
 void BM_TotalsStatementWithoutIndex(benchmark::State& state) { run_ours(state, kTotalsWithoutIndex); }
 
+// The same work done directly through the engine, without SQL: open both
+// tables, sum one belastingplichtige's lines through Index_Verliezen, find
+// and rewrite the totals row through Index_Totalen. The difference to
+// BM_TotalsStatement is what the SQL layer costs.
+void BM_TotalsByHand(benchmark::State& state) {
+  Data& data = Data::of(state.range(0));
+  int64_t n = 0;
+  for (auto _ : state) {
+    int64_t id = data.person(n++);
+    std::string aangever = n % 2 ? "1" : "2";
+    auto lines = data.db()->open_table("Verliezen");
+    auto totals = data.db()->open_table("B_Totalen");
+    int f_id = lines->schema()->field_index("ID"), f_amount = lines->schema()->field_index("BEDRAG");
+    int f_aangever = lines->schema()->field_index("AANGEVER");
+    auto c = lines->open_cursor("Index_Verliezen");
+    c->set_range(engine::Value(id));
+    double sum = 0;
+    for (bool ok = c->first(); ok; ok = c->next()) {
+      engine::Record r = c->record();
+      if (r.get(f_aangever) == engine::Value(aangever) && r.get(f_id) == engine::Value(id))
+        sum += r.get(f_amount).as_float();
+    }
+    auto t = totals->open_cursor("Index_Totalen");
+    t->set_range(engine::Value(id));
+    for (bool ok = t->first(); ok; ok = t->next()) {
+      engine::Record r = t->record();
+      r.set(totals->schema()->field_index("VERLIEZEN"), engine::Value(sum));
+      t->update(r);
+    }
+    t->save_changes();
+  }
+  state.counters["lines"] = static_cast<double>(data.lines());
+}
+
 void BM_TotalsStatementSqlite(benchmark::State& state) {
   Data& data = Data::of(state.range(0));
   sqlite3_stmt* st = nullptr;
@@ -190,6 +224,7 @@ void BM_TotalsStatementSqlite(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_TotalsStatement)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TotalsByHand)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TotalsStatementSqlite)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TotalsStatementWithoutIndex)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
