@@ -14,21 +14,23 @@
 
 namespace store {
 
-const char* const TotalsStatementLine2 = "WHERE AANGEVER = :IDNR AND ID = :IDD) WHERE ID = :IDD";
+namespace {
 
+// Line 1 of the totals statement. The totals-table name (" B_Totalen.db " or
+// " P_Totalen.db ") brings the blanks on either side of it.
 std::string TotalsStatementLine1(const std::string& totals_table) {
   return std::string("UPDATE") + totals_table + "SET VERLIEZEN = (SELECT SUM (Bedrag) FROM " + "\"" +
          "Verliezen.db" + "\"";
 }
 
-namespace {
+const char* const kTotalsStatementLine2 = "WHERE AANGEVER = :IDNR AND ID = :IDD) WHERE ID = :IDD";
 
 // Builds, binds and runs the statement. The table name comes from the call
 // state's fixed names; the values travel as parameters.
 void RunTotalsStatement(data::Query& query, const entry::CallState& state) {
   query.sql().clear();
   query.sql().add(TotalsStatementLine1(state.totals_table));
-  query.sql().add(TotalsStatementLine2);
+  query.sql().add(kTotalsStatementLine2);
   query.param_by_name("IDD").set_int(state.belastingplichtige_id);
   query.param_by_name("IDNR").set_text(std::to_string(state.declarant));
   query.exec_sql();

@@ -31,9 +31,4 @@ std::string CommitControlDataset(const ControlInfo* control);
 // Tbl_Verliezen.
 void CommitAndRecompute(const ControlInfo* control);
 
-// The two lines of the totals statement for a totals-table name such as
-// " B_Totalen.db ".
-std::string TotalsStatementLine1(const std::string& totals_table);
-extern const char* const TotalsStatementLine2;
-
 }  // namespace store
