@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/ui/dialogs.h"
 #include "src/support/launch_paths.h"
 
 namespace support {
@@ -23,7 +24,7 @@ void ReportLaunchError() {
   if (reporter) {
     reporter(LaunchErrorText);
   } else {
-    MessageBoxA(nullptr, LaunchErrorText, "Fout", MB_OK | MB_ICONERROR);
+    ui::message_dialog(LaunchErrorText, ui::DialogType::error);
   }
 }
 
@@ -77,7 +78,11 @@ void StartCalculator(const std::string& name, const WindowsFolderProvider& windo
   } catch (...) {
     // Nothing may leave a command handler: the user sees the failure and the
     // window carries on.
-    ReportLaunchError();
+    try {
+      ReportLaunchError();
+    } catch (...) {
+      // Not even a failing error display.
+    }
   }
 }
 

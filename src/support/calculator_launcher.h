@@ -8,9 +8,9 @@ namespace support {
 // The text shown when starting a calculator fails.
 inline constexpr const char* LaunchErrorText = "Fout bij uitvoeren";
 
-// Shows a launch error to the user. The window sets one that shows its
-// standard error dialog; until then (or after setting an empty one) a plain
-// MessageBoxA with the error icon and an OK button is used.
+// Shows a launch error to the user. Without one set (or after setting an
+// empty one) the application's standard error dialog shows it: error icon,
+// one OK button. Tests set their own to see what would be shown.
 using LaunchErrorReporter = std::function<void(const std::string& text)>;
 void SetLaunchErrorReporter(LaunchErrorReporter reporter);
 
