@@ -324,7 +324,10 @@ uint32_t RecordFile::allocate(Pager& pager, FileHeader& header, int record_size)
     if (n > header.file_blocks) damaged("free block list");
     b = pager.read(n);
     uint32_t following = block_next(*b);
-    if (following > header.file_blocks || following == n) damaged("free block list");
+    const int cap = static_cast<int>((pager.block_size() - kBlockHeader) / record_size);
+    // A block on the free list holds no records; one that does is in use.
+    if (following > header.file_blocks || following == n || block_records(*b, record_size, cap) != 0)
+      damaged("free block list");
     header.first_free_block = static_cast<uint16_t>(following);
     std::fill(b->begin(), b->end(), 0);
   } else {

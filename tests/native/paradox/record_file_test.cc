@@ -163,14 +163,18 @@ TEST(RecordFile, LowerBoundOnTheFirstKeyFieldFindsTheFirstOfEqualKeys) {
 TEST(RecordFile, EmptiedTableStartsOverAndReusesBlocks) {
   TempFiles tmp;
   auto file = RecordFile::create(tmp.path("Wide.db"), tmp.path("Wide.PX"), wide_key_header(), "Wide.db");
+  uint16_t first_round_blocks = 0;
   for (int round = 0; round < 3; ++round) {
     for (int nr = 0; nr < 200; ++nr) file->insert(make_record({"x", nr}, nr));
-    const uint16_t blocks = file->header().file_blocks;
+    if (round == 0) {
+      first_round_blocks = file->header().file_blocks;
+    } else {
+      EXPECT_EQ(file->header().file_blocks, first_round_blocks) << "freed blocks are used again";
+    }
     for (Slot s = file->first(); s.valid(); s = file->first()) file->erase(s);
     EXPECT_EQ(file->size(), 0u);
     EXPECT_FALSE(file->first().valid());
     EXPECT_FALSE(file->last().valid());
-    if (round > 0) EXPECT_EQ(file->header().file_blocks, blocks) << "freed blocks are used again";
   }
 }
 
