@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
-#include "src/support/constants.h"
+#include "src/support/window_settings.h"
 
 namespace {
 
@@ -52,19 +52,8 @@ class RegistryProcsTest : public ::testing::Test {
   std::string subkey_;
 };
 
-// The five window values with their defaults, as the window reads them.
-struct WindowValues {
-  int left, top, width, height, tab_height;
-};
-WindowValues ReadWindowValues(const std::string& path, int screen_width, int screen_height) {
-  return {ReadRegInteger(path, support::LeftValueName, 0), ReadRegInteger(path, support::TopValueName, 0),
-          ReadRegInteger(path, support::WidthValueName, screen_width),
-          ReadRegInteger(path, support::HeightValueName, screen_height),
-          ReadRegInteger(path, support::TabHeightValueName, support::DefaultTabHeight)};
-}
-
 TEST_F(RegistryProcsTest, MissingKeyGivesTheDefaults) {
-  WindowValues v = ReadWindowValues(Path(), 1280, 1024);
+  support::WindowSettings v = support::ReadWindowSettings(Path(), 1280, 1024);
   EXPECT_EQ(v.left, 0);
   EXPECT_EQ(v.top, 0);
   EXPECT_EQ(v.width, 1280);
@@ -74,12 +63,26 @@ TEST_F(RegistryProcsTest, MissingKeyGivesTheDefaults) {
 
 TEST_F(RegistryProcsTest, KeyWithOnlyWidth) {
   WriteInteger("Width", 800);
-  WindowValues v = ReadWindowValues(Path(), 1280, 1024);
+  support::WindowSettings v = support::ReadWindowSettings(Path(), 1280, 1024);
   EXPECT_EQ(v.width, 800);
   EXPECT_EQ(v.left, 0);
   EXPECT_EQ(v.top, 0);
   EXPECT_EQ(v.height, 1024);
   EXPECT_EQ(v.tab_height, 30);
+}
+
+TEST_F(RegistryProcsTest, AllFiveValues) {
+  WriteInteger("Left", 10);
+  WriteInteger("Top", 20);
+  WriteInteger("Width", 1000);
+  WriteInteger("Height", 700);
+  WriteInteger("TabHeight", 24);
+  support::WindowSettings v = support::ReadWindowSettings(Path(), 1280, 1024);
+  EXPECT_EQ(v.left, 10);
+  EXPECT_EQ(v.top, 20);
+  EXPECT_EQ(v.width, 1000);
+  EXPECT_EQ(v.height, 700);
+  EXPECT_EQ(v.tab_height, 24);
 }
 
 TEST_F(RegistryProcsTest, IntegersReadBackWhole) {
