@@ -2,9 +2,8 @@
 // A throw-away database directory with the host's four tables, for running
 // statements against real table files.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,12 +20,19 @@ namespace engine::sql::testing {
 class SqlTables : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vz-sql-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = make_temp_dir();
     db_ = Database::open_directory(dir_);
     create_host_tables(*db_);
   }
+  static std::string make_temp_dir() {
+    std::random_device random;
+    auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+      auto dir = base / ("vz-sql-" + std::to_string(random()));
+      if (std::filesystem::create_directory(dir)) return dir.string();
+    }
+  }
+
   void TearDown() override {
     db_.reset();
     std::filesystem::remove_all(dir_);
