@@ -151,37 +151,38 @@ BlockPtr RecordFile::data_block(uint32_t n, int* count) {
   return b;
 }
 
-std::vector<RecordFile::Entry> RecordFile::index_entries(uint32_t n) {
+BlockPtr RecordFile::index_block(uint32_t n, int* count) {
   const std::string& ilabel = index_->label();
   if (n == 0 || n > index_header_.file_blocks)
     throw base::DbError(ilabel + ": damaged index (block " + std::to_string(n) + " outside the file)", kErrDamaged);
   BlockPtr b = index_->read(n);
-  const int irs = index_record_size();
-  int c = block_records(*b, irs, index_capacity());
+  int c = block_records(*b, index_record_size(), index_capacity());
   if (c < 0) throw base::DbError(ilabel + ": damaged index (block " + std::to_string(n) + ")", kErrDamaged);
-  std::vector<Entry> entries(c);
-  const int kw = key_.width();
-  for (int i = 0; i < c; ++i) {
-    const uint8_t* r = record_at(*b, i, irs);
-    entries[i].key.assign(r, r + kw);
-    entries[i].child = get_index_number(r + kw);
-    entries[i].count = get_index_number(r + kw + 2);
-  }
-  return entries;
+  *count = c;
+  return b;
 }
 
-void RecordFile::write_index_entries(uint32_t n, const std::vector<Entry>& entries) {
-  BlockPtr b = index_->read(n);
-  const int irs = index_record_size();
+Bytes RecordFile::index_entries(uint32_t n) {
+  int count = 0;
+  BlockPtr b = index_block(n, &count);
+  const uint8_t* first = record_at(*b, 0, index_record_size());
+  return Bytes(first, first + static_cast<size_t>(count) * index_record_size());
+}
+
+Bytes RecordFile::encode_entry(const Entry& e) const {
   const int kw = key_.width();
+  Bytes r(index_record_size(), 0);
+  std::memcpy(r.data(), e.key.data(), kw);
+  put_index_number(r.data() + kw, e.child);
+  put_index_number(r.data() + kw + 2, std::min<uint32_t>(e.count, 0x7FFF));
+  return r;
+}
+
+void RecordFile::write_index_entries(uint32_t n, const Bytes& entries) {
+  BlockPtr b = index_->read(n);
   std::fill(b->begin() + kBlockHeader, b->end(), 0);
-  for (size_t i = 0; i < entries.size(); ++i) {
-    uint8_t* r = record_at(*b, static_cast<int>(i), irs);
-    std::memcpy(r, entries[i].key.data(), kw);
-    put_index_number(r + kw, entries[i].child);
-    put_index_number(r + kw + 2, std::min<uint32_t>(entries[i].count, 0x7FFF));
-  }
-  set_count(*b, static_cast<int>(entries.size()), irs);
+  std::memcpy(b->data() + kBlockHeader, entries.data(), entries.size());
+  set_count(*b, static_cast<int>(entries.size() / index_record_size()), index_record_size());
   index_->mark_dirty(n, b);
 }
 
@@ -196,17 +197,21 @@ RecordFile::Entry RecordFile::summary_of_data(uint32_t n) {
   return e;
 }
 
-RecordFile::Entry RecordFile::summary_of_index(uint32_t n, const std::vector<Entry>& entries) {
+RecordFile::Entry RecordFile::summary_of_index(uint32_t n, const Bytes& entries) const {
+  const int irs = index_record_size();
+  const int kw = key_.width();
   Entry e;
-  e.key = entries.front().key;
+  e.key.assign(entries.begin(), entries.begin() + kw);
   e.child = n;
-  for (auto& x : entries) e.count += x.count;
+  for (size_t at = 0; at < entries.size(); at += irs) e.count += get_index_number(entries.data() + at + kw + 2);
   return e;
 }
 
 bool RecordFile::tree_empty() {
   if (index_header_.root_block == 0 || index_header_.levels == 0) return true;
-  return index_entries(index_header_.root_block).empty();
+  int count = 0;
+  index_block(index_header_.root_block, &count);
+  return count == 0;
 }
 
 uint32_t RecordFile::descend(const uint8_t* key, size_t n, bool strict, std::vector<Step>& path) {
@@ -215,24 +220,31 @@ uint32_t RecordFile::descend(const uint8_t* key, size_t n, bool strict, std::vec
   uint32_t block = index_header_.root_block;
   const std::string& ilabel = index_->label();
   Bytes expected;
+  const int irs = index_record_size();
+  const int kw = key_.width();
   for (int level = index_header_.levels; level >= 1; --level) {
-    std::vector<Entry> entries = index_entries(block);
-    if (entries.empty()) throw base::DbError(ilabel + ": damaged index (empty index block)", kErrDamaged);
-    int chosen = 0;
-    for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) {
-      int c = key_.compare(entries[i].key.data(), key, n);
-      if (strict ? c < 0 : c <= 0) {
-        chosen = i;
-        break;
-      }
+    int entries = 0;
+    BlockPtr ib = index_block(block, &entries);
+    if (entries == 0) throw base::DbError(ilabel + ": damaged index (empty index block)", kErrDamaged);
+    // The last entry whose key is below (strict) or at most the key sought.
+    int lo = 0, hi = entries;
+    while (lo < hi) {
+      int mid = (lo + hi) / 2;
+      int c = key_.compare(record_at(*ib, mid, irs), key, n);
+      if (strict ? c < 0 : c <= 0)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
+    const int chosen = lo > 0 ? lo - 1 : 0;
     // An entry's key is at most the first key below it (equal when this
     // library wrote it); anything else means the index does not fit.
-    if (!expected.empty() && key_.compare(entries.front().key.data(), expected.data()) < 0)
+    if (!expected.empty() && key_.compare(record_at(*ib, 0, irs), expected.data()) < 0)
       throw base::DbError(ilabel + ": index out of date (index block keys disagree)", kErrDamaged);
     path.push_back(Step{block, chosen});
-    expected = entries[chosen].key;
-    block = entries[chosen].child;
+    const uint8_t* entry = record_at(*ib, chosen, irs);
+    expected.assign(entry, entry + kw);
+    block = get_index_number(entry + kw);
     if (level > 1 && (block == 0 || block > index_header_.file_blocks))
       throw base::DbError(ilabel + ": damaged index (child block outside the file)", kErrDamaged);
   }
@@ -255,10 +267,17 @@ std::vector<RecordFile::Step> RecordFile::path_to(uint32_t data_block_number) {
 
 void RecordFile::update_index(std::vector<Step>& path, int depth, const std::vector<Entry>& replacement) {
   const uint32_t block = path[depth].block;
-  std::vector<Entry> entries = index_entries(block);
+  const int irs = index_record_size();
+  Bytes entries = index_entries(block);
   const int at = path[depth].entry;
-  entries.erase(entries.begin() + at);
-  entries.insert(entries.begin() + at, replacement.begin(), replacement.end());
+  entries.erase(entries.begin() + static_cast<size_t>(at) * irs, entries.begin() + static_cast<size_t>(at + 1) * irs);
+  Bytes added_entries;
+  for (const auto& e : replacement) {
+    Bytes r = encode_entry(e);
+    added_entries.insert(added_entries.end(), r.begin(), r.end());
+  }
+  entries.insert(entries.begin() + static_cast<size_t>(at) * irs, added_entries.begin(), added_entries.end());
+  const int size = static_cast<int>(entries.size() / irs);
   // The index file's record count is the number of entries in all its blocks.
   index_header_.num_records += static_cast<uint32_t>(replacement.size()) - 1;
   const int cap = index_capacity();
@@ -278,15 +297,15 @@ void RecordFile::update_index(std::vector<Step>& path, int depth, const std::vec
       index_->mark_dirty(next, q);
     }
     release(*index_, index_header_, block, index_record_size());
-  } else if (static_cast<int>(entries.size()) <= cap) {
+  } else if (size <= cap) {
     write_index_entries(block, entries);
     if (depth > 0) up.push_back(summary_of_index(block, entries));
   } else {
     // Entries added at the end of a block (ascending keys) leave it full.
-    const bool appending = at + static_cast<int>(replacement.size()) == static_cast<int>(entries.size());
-    const size_t split = appending ? entries.size() - 1 : entries.size() / 2;
-    std::vector<Entry> left(entries.begin(), entries.begin() + split);
-    std::vector<Entry> right(entries.begin() + split, entries.end());
+    const bool appending = at + static_cast<int>(replacement.size()) == size;
+    const size_t split = static_cast<size_t>(appending ? size - 1 : size / 2) * irs;
+    Bytes left(entries.begin(), entries.begin() + split);
+    Bytes right(entries.begin() + split, entries.end());
     if (depth == 0) {
       // The root keeps its block (readers expect it first): its entries move
       // to two new blocks one level down.
@@ -297,7 +316,10 @@ void RecordFile::update_index(std::vector<Step>& path, int depth, const std::vec
       link_index_after(l, r);
       write_index_entries(l, left);
       write_index_entries(r, right);
-      write_index_entries(block, {summary_of_index(l, left), summary_of_index(r, right)});
+      Bytes root = encode_entry(summary_of_index(l, left));
+      Bytes second = encode_entry(summary_of_index(r, right));
+      root.insert(root.end(), second.begin(), second.end());
+      write_index_entries(block, root);
       index_header_.num_records += 2;
       index_header_.levels++;
     } else {
@@ -546,7 +568,7 @@ Slot RecordFile::start_tree(const Bytes& record) {
   if (root == 0) root = allocate(*index_, index_header_, index_record_size());
   index_header_.root_block = static_cast<uint16_t>(root);
   index_header_.levels = 1;
-  write_index_entries(root, {summary_of_data(n)});
+  write_index_entries(root, encode_entry(summary_of_data(n)));
   index_header_.num_records = 1;
   return Slot{n, 0};
 }

@@ -107,10 +107,13 @@ class RecordFile {
   int index_capacity() const;
   int index_record_size() const { return key_.width() + 6; }
   BlockPtr data_block(uint32_t n, int* count);
-  std::vector<Entry> index_entries(uint32_t n);
-  void write_index_entries(uint32_t n, const std::vector<Entry>& entries);
+  BlockPtr index_block(uint32_t n, int* count);
+  // The entries of an index block as stored, one index record after another.
+  Bytes index_entries(uint32_t n);
+  Bytes encode_entry(const Entry& e) const;
+  void write_index_entries(uint32_t n, const Bytes& entries);
   Entry summary_of_data(uint32_t n);
-  Entry summary_of_index(uint32_t n, const std::vector<Entry>& entries);
+  Entry summary_of_index(uint32_t n, const Bytes& entries) const;
 
   bool tree_empty();
   uint32_t descend(const uint8_t* key, size_t n, bool strict, std::vector<Step>& path);

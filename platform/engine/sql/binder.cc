@@ -56,6 +56,11 @@ const char* op_symbol(Op op) {
   }
 }
 
+// "1 kolom", "3 kolommen"
+std::string counted(int64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 bool is_condition_kind(Kind k) { return k == Kind::Bool || k == Kind::Null; }
 
 // True when e holds an aggregate of its own query (subqueries not entered).
@@ -169,7 +174,7 @@ class Binder {
     if (o.expr->op == Op::Literal && o.expr->value.kind == Kind::Int) {
       int64_t n = o.expr->value.i;
       if (n < 1 || n > columns)
-        fail("ORDER BY " + std::to_string(n) + ": er zijn " + std::to_string(columns) + " kolommen", o.pos);
+        fail("ORDER BY " + std::to_string(n) + ": de uitkomst heeft " + counted(columns, "kolom", "kolommen"), o.pos);
       o.column = static_cast<int>(n - 1);
       return;
     }
@@ -230,8 +235,8 @@ class Binder {
     value_place.clause = "VALUES";
     for (auto& row : ins.rows) {
       if (row.size() != ins.fields.size())
-        fail("Er zijn " + std::to_string(row.size()) + " waarden voor " + std::to_string(ins.fields.size()) +
-                 " velden",
+        fail("VALUES geeft " + counted(static_cast<int64_t>(row.size()), "waarde", "waarden") + " voor " +
+                 counted(static_cast<int64_t>(ins.fields.size()), "veld", "velden"),
              row.empty() ? ins.table.pos : row.front()->pos);
       for (size_t c = 0; c < row.size(); ++c) {
         expr(*row[c], value_place);

@@ -210,7 +210,7 @@ Value to_field(const Datum& d, const FieldDef& field) {
     case FieldType::Alpha:
       if (static_cast<int>(d.s.size()) > field.size)
         fail("Tekst te lang voor veld " + field_name(field) + " (hoogstens " + std::to_string(field.size) +
-             " tekens)");
+             (field.size == 1 ? " teken)" : " tekens)"));
       return d.s.empty() ? Value() : Value(d.s);
     case FieldType::Short: return whole_for_field(d, field, -32767, 32767);
     case FieldType::Long:

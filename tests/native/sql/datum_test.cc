@@ -95,7 +95,7 @@ TEST(SqlDatum, ValuesStoredIntoFields) {
   EXPECT_EQ(to_field(Datum::money(12345), money), Value(1.2345));
   EXPECT_EQ(to_field(Datum::number(3.0), longf), Value(int64_t{3}));
   EXPECT_EQ(error_of([&] { to_field(Datum::text("12"), alpha); }),
-            "Tekst te lang voor veld 'AANGEVER' (hoogstens 1 tekens)");
+            "Tekst te lang voor veld 'AANGEVER' (hoogstens 1 teken)");
   EXPECT_EQ(error_of([&] { to_field(Datum::integer(1), alpha); }), "Veld 'AANGEVER' kan geen geheel getal bevatten");
   EXPECT_EQ(error_of([&] { to_field(Datum::integer(40000), shortf); }),
             "Waarde 40000 valt buiten het bereik van veld 'JAAR'");

@@ -132,7 +132,7 @@ TEST_F(Statements, AFailingNewValueLeavesTheTableUnchanged) {
             "Deling door nul (regel 1, kolom 35)");
   EXPECT_EQ(query("SELECT BEDRAG FROM Verliezen WHERE ID = 7 ORDER BY NR"), (Rows{"400", "1000", "2500"}));
   EXPECT_EQ(error_of("INSERT INTO Verliezen (ID, AANGEVER) VALUES (20, '1'), (21, '12')"),
-            "Tekst te lang voor veld 'AANGEVER' (hoogstens 1 tekens)");
+            "Tekst te lang voor veld 'AANGEVER' (hoogstens 1 teken)");
   EXPECT_EQ(query("SELECT COUNT(*) FROM Verliezen WHERE ID >= 20"), (Rows{"0"}));
 }
 
