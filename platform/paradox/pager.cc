@@ -101,6 +101,7 @@ BlockPtr Pager::read(uint32_t n) {
     return c->second.block;
   }
   auto block = std::make_shared<Block>(block_size_);
+  ++disk_reads_;
   seek(header_.size() + static_cast<uint64_t>(n - 1) * block_size_);
   if (std::fread(block->data(), 1, block_size_, file_) != block_size_)
     throw base::DbError(label_ + ": cannot read block " + std::to_string(n));

@@ -56,6 +56,8 @@ class Pager {
   BlockPtr append(uint32_t& n);
 
   bool dirty() const { return header_dirty_ || !dirty_.empty(); }
+  // Blocks read from the file so far (cache misses); for tests and benchmarks.
+  uint64_t disk_reads() const { return disk_reads_; }
   void flush();
   void discard();
 
@@ -82,6 +84,7 @@ class Pager {
   };
   std::unordered_map<uint32_t, Cached> cache_;
   uint64_t clock_ = 0;
+  uint64_t disk_reads_ = 0;
   static constexpr size_t kCacheBlocks = 64;
 };
 

@@ -84,6 +84,10 @@ class RecordFile {
   // Replaces the record's bytes; its key must not change.
   void overwrite(const Slot& slot, const Bytes& record);
 
+  // Blocks read from the data and index files so far.
+  uint64_t disk_reads() const { return data_->disk_reads() + (index_ ? index_->disk_reads() : 0); }
+  uint32_t data_blocks() const { return header_.file_blocks; }
+
   bool dirty() const;
   void flush();
   void discard();

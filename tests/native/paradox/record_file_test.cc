@@ -160,6 +160,29 @@ TEST(RecordFile, LowerBoundOnTheFirstKeyFieldFindsTheFirstOfEqualKeys) {
   }
 }
 
+TEST(RecordFile, ASearchReadsTheBlocksOnItsPathNotTheTable) {
+  TempFiles tmp;
+  {
+    auto file = RecordFile::create(tmp.path("Wide.db"), tmp.path("Wide.PX"), wide_key_header(), "Wide.db");
+    for (int nr = 0; nr < 600; ++nr)
+      for (const char* name : {"a", "m", "z"}) file->insert(make_record({name, nr}, nr));
+    file->flush();
+  }
+  auto file = RecordFile::open(tmp.path("Wide.db"), tmp.path("Wide.PX"), "Wide.db");
+  ASSERT_GE(file->index_levels(), 4);
+  ASSERT_GE(file->data_blocks(), 300u);
+  const uint64_t before = file->disk_reads();
+  Bytes probe = make_record({"m", 300}, 0);
+  Slot s = file->lower_bound(probe.data(), 2);
+  for (int i = 0; i < 10 && s.valid(); ++i) {
+    EXPECT_EQ(key_of(file->read(s)), (Key{"m", 300 + i}));
+    file->next(s);
+  }
+  // One block per index level, then the data blocks holding the ten records
+  // (blocks hold 5 records and are at least half full after splits).
+  EXPECT_LE(file->disk_reads() - before, static_cast<uint64_t>(file->index_levels()) + 6);
+}
+
 TEST(RecordFile, EmptiedTableStartsOverAndReusesBlocks) {
   TempFiles tmp;
   auto file = RecordFile::create(tmp.path("Wide.db"), tmp.path("Wide.PX"), wide_key_header(), "Wide.db");
