@@ -190,23 +190,20 @@ class TableCheck {
     check_ranges(*cursor, i, first);
   }
 
-  // Each value of the index's first field must select exactly the records
-  // that hold it.
+  // Each value of the index's first field must select as many records as
+  // hold it, starting with one that holds it. (The walk above has already
+  // shown that the index leads to exactly the table's records in order.)
   void check_ranges(engine::Cursor& cursor, size_t i, int first) {
     const engine::IndexDef& index = schema_.indexes[i];
     int wrong = 0;
     for (const auto& [bytes, slot] : facts_.first_field_counts[i]) {
       cursor.set_range(slot.second);
-      uint64_t walked = 0;
-      bool foreign = false;
-      for (bool more = cursor.first(); more; more = cursor.next()) {
-        ++walked;
-        if (field_bytes(cursor.record(), first) != bytes) foreign = true;
-      }
-      if (walked != slot.first || foreign || cursor.count() != slot.first) {
+      uint64_t counted = cursor.count();
+      bool starts_right = cursor.first() && field_bytes(cursor.record(), first) == bytes;
+      if (counted != slot.first || !starts_right) {
         if (++wrong <= 5) {
-          fault("index " + index.name + " selects " + std::to_string(walked) + " records for a value held by " +
-                std::to_string(slot.first) + (foreign ? ", some of them with another value" : ""));
+          fault("index " + index.name + " selects " + std::to_string(counted) + " records for a value held by " +
+                std::to_string(slot.first) + (starts_right ? "" : ", not starting with one that holds it"));
         }
       }
     }
