@@ -109,17 +109,18 @@ class TableCheck {
     }
     std::unordered_set<std::string> keys;
     engine::Value previous_key;
+    int repeats = 0, disorder = 0;  // a damaged table is reported, not listed
     bool numeric_key = schema_.key_fields > 0 && is_numeric(schema_.fields[0].type);
     for (bool more = cursor->first(); more; more = cursor->next()) {
       engine::Record r = cursor->record();
       ++facts_.records;
       facts_.sorted_hashes.push_back(hash_bytes(r.bytes()));
       if (schema_.key_fields > 0) {
-        if (!keys.insert(key_bytes(r)).second) {
+        if (!keys.insert(key_bytes(r)).second && ++repeats <= 5) {
           fault("record " + std::to_string(facts_.records) + " repeats a primary key");
         }
         engine::Value key = r.get(0);
-        if (numeric_key && facts_.records > 1 && compare_numeric(previous_key, key) > 0) {
+        if (numeric_key && facts_.records > 1 && compare_numeric(previous_key, key) > 0 && ++disorder <= 5) {
           fault("record " + std::to_string(facts_.records) + " is out of primary key order");
         }
         previous_key = key;
@@ -130,6 +131,8 @@ class TableCheck {
         if (slot.first++ == 0) slot.second = r.get(first_fields[i]);
       }
     }
+    if (repeats > 5) fault(std::to_string(repeats - 5) + " more records repeat a primary key");
+    if (disorder > 5) fault(std::to_string(disorder - 5) + " more records are out of primary key order");
     std::sort(facts_.sorted_hashes.begin(), facts_.sorted_hashes.end());
     uint64_t counted = cursor->count();
     if (counted != facts_.records) {
