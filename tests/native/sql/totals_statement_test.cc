@@ -2,6 +2,7 @@
 // library builds it, against real tables.
 #include <gtest/gtest.h>
 
+#include "tests/native/sql/counting_database.h"
 #include "tests/native/sql/sql_tables.h"
 
 namespace engine::sql::testing {
@@ -102,6 +103,43 @@ TEST_F(TotalsStatement, AnUnboundParameterIsAnErrorAndChangesNothing) {
     EXPECT_EQ(std::string(e.what()), "Parameter 'IDNR' heeft geen waarde (regel 2, kolom 18)");
   }
   EXPECT_EQ(total("B_Totalen", 7), "12");
+}
+
+// The statement reads one belastingplichtige's lines and totals row through
+// the indexes, however many lines the table holds.
+class TotalsStatementReads : public SqlTables {};
+
+TEST_F(TotalsStatementReads, OnlyTheMatchingLines) {
+  auto lines = db_->open_table("Verliezen");
+  {
+    auto cursor = lines->open_cursor();
+    const TableSchema& s = *lines->schema();
+    for (int i = 0; i < 3000; ++i) {  // 300 belastingplichtigen, ten lines each, spread through the table
+      Record r = Record::blank(lines->schema());
+      r.set(s.field_index("ID"), Value(int64_t{i % 300 + 1}));
+      r.set(s.field_index("AANGEVER"), Value(i / 300 % 2 ? "1" : "2"));
+      r.set(s.field_index("BEDRAG"), Value(1.0));
+      cursor->insert(r);
+    }
+    ASSERT_EQ(cursor->save_changes(), 0);
+  }
+  for (int id = 1; id <= 300; ++id) add_total("B_Totalen", id, Value());
+  auto counting = std::make_shared<CountingDatabase>(db_);
+  auto reads = [&](const std::string& text) {
+    counting->counts->records = 0;
+    auto st = prepare(counting, text);
+    st->bind("IDD", Value(int64_t{150}));
+    st->bind("IDNR", Value("1"));
+    EXPECT_EQ(st->execute(), 1);
+    return counting->counts->records;
+  };
+  // Ten lines and one totals row: a handful of reads, not thousands.
+  EXPECT_LE(reads(totals_statement(1)), 12);
+  EXPECT_EQ(total("B_Totalen", 150), "5");
+  // The same sum where no index can serve the restriction reads every line.
+  std::string unindexed = totals_statement(1);
+  unindexed.replace(unindexed.find("ID = :IDD)"), 10, "ID + 0 = :IDD)");
+  EXPECT_GE(reads(unindexed), 3000);
 }
 
 }  // namespace
