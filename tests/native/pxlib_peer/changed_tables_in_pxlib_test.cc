@@ -1,0 +1,135 @@
+// Tables changed through our engine (records removed, rewritten, added) must
+// still read the same in pxlib, both tables we made and tables pxlib made:
+// the host's own files come from another writer than ours.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+
+#include "host/lossdb/commands.h"
+#include "platform/engine/cursor.h"
+#include "platform/engine/database.h"
+#include "platform/engine/record.h"
+#include "platform/engine/table.h"
+#include "tests/native/pxlib_peer/peer_render.h"
+#include "tests/native/pxlib_peer/pxlib_c.h"
+#include "tests/native/pxlib_peer/pxlib_table.h"
+#include "tests/native/pxlib_peer/temp_dir.h"
+
+namespace pxpeer {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> engine_rows(engine::Table& table) {
+  auto cursor = table.open_cursor();
+  std::vector<std::string> rows;
+  for (bool more = cursor->first(); more; more = cursor->next()) rows.push_back(join(render_engine_row(cursor->record())));
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+std::vector<std::string> pxlib_rows(const std::string& path) {
+  PxTable px = read_with_pxlib(path);
+  std::vector<std::string> rows;
+  for (const auto& row : px.rows) rows.push_back(join(render_px_row(row, px.fields)));
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+// Removes every third record, rewrites the money field of every fifth and
+// adds new ones; saves after each kind of change.
+void change(engine::Table& table, const std::string& money_field, int added, const std::function<void(engine::Record&, int)>& fill) {
+  const int money = table.schema()->field_index(money_field);
+  auto cursor = table.open_cursor();
+  int n = 0;
+  for (bool more = cursor->first(); more;) {
+    if (n % 3 == 0) {
+      cursor->remove();  // moves to the next record
+      more = cursor->on_record();
+    } else {
+      if (n % 5 == 0) {
+        engine::Record r = cursor->record();
+        r.set(money, engine::Value(-0.5 * n));
+        cursor->update(r);
+      }
+      more = cursor->next();
+    }
+    ++n;
+  }
+  ASSERT_EQ(cursor->save_changes(), 0);
+  for (int i = 0; i < added; ++i) {
+    engine::Record r = engine::Record::blank(table.schema());
+    fill(r, i);
+    cursor->insert(r);
+  }
+  ASSERT_EQ(cursor->save_changes(), 0);
+}
+
+TEST(ChangedTablesInPxlib, OurSeededLossLinesAfterChanges) {
+  TempDir dir;
+  lossdb::SeedOptions options;
+  options.people = 50;
+  options.lines = 1500;
+  lossdb::seed_tables(dir.path(), options);
+  {
+    auto db = engine::Database::open_directory(dir.path());
+    auto table = db->open_table("Verliezen");
+    const auto& s = *table->schema();
+    const int id = s.field_index("ID"), text = s.field_index("OMSCHRIJVING"), amount = s.field_index("BEDRAG"),
+              who = s.field_index("AANGEVER");
+    change(*table, "BEDRAG", 400, [&](engine::Record& r, int i) {
+      r.set(id, engine::Value(1 + i % 50));
+      r.set(text, engine::Value("Nieuw verlies " + std::to_string(i)));
+      r.set(amount, engine::Value(100.25 * i));
+      r.set(who, engine::Value(i % 2 ? "1" : "2"));
+    });
+    std::vector<std::string> ours = engine_rows(*table);
+    EXPECT_EQ(ours.size(), 1500u - 500u + 400u);
+    EXPECT_EQ(pxlib_rows(dir.file(table->name())), ours);
+  }
+  std::ostringstream report;
+  EXPECT_TRUE(lossdb::check_tables(dir.path(), report).empty()) << report.str();
+}
+
+TEST(ChangedTablesInPxlib, PxlibsKeyedTableAfterOurChanges) {
+  TempDir dir;
+  std::vector<PxField> fields = {{"ID", pxfLong, 4}, {"NAAM", pxfAlpha, 20}, {"BEDRAG", pxfCurrency, 8}};
+  std::vector<std::vector<PxCell>> rows;
+  for (int i = 0; i < 1200; ++i) {
+    PxCell id, name, amount;
+    id.null = name.null = amount.null = false;
+    id.lval = i * 10;
+    name.str = "Naam " + std::to_string(i);
+    amount.dval = i * 1.5;
+    rows.push_back({id, name, amount});
+  }
+  write_with_pxlib(dir.file("PEER.DB"), fields, rows, 2, 1, dir.file("PEER.PX"));
+  {
+    auto db = engine::Database::open_directory(dir.path());
+    auto table = db->open_table("peer");
+    // New keys fall between and after pxlib's, so blocks split in the middle.
+    change(*table, "BEDRAG", 600, [](engine::Record& r, int i) {
+      r.set(0, engine::Value(int64_t{i * 20 + 5}));
+      r.set(1, engine::Value("Erbij " + std::to_string(i)));
+      r.set(2, engine::Value(0.25 * i));
+    });
+    std::vector<std::string> ours = engine_rows(*table);
+    EXPECT_EQ(ours.size(), 1200u - 400u + 600u);
+    EXPECT_EQ(pxlib_rows(dir.file("PEER.DB")), ours);
+  }
+  EXPECT_NO_THROW(read_with_pxlib(dir.file("PEER.PX"))) << "the rewritten primary index still opens in pxlib";
+  // A fresh open reads the changed files the same way.
+  auto db = engine::Database::open_directory(dir.path());
+  auto table = db->open_table("peer");
+  EXPECT_EQ(pxlib_rows(dir.file("PEER.DB")), engine_rows(*table));
+  auto cursor = table->open_cursor();
+  EXPECT_TRUE(cursor->seek(engine::Value(int64_t{5 + 20 * 599})));
+  EXPECT_FALSE(cursor->seek(engine::Value(int64_t{0}))) << "record 0 was removed";
+}
+
+}  // namespace
+}  // namespace pxpeer
