@@ -102,6 +102,38 @@ void walk(engine::Cursor& cursor, size_t limit, std::vector<engine::Value>* firs
   cursor.count();
 }
 
+// The library writes into the host's tables: changes to a damaged table must
+// fail as damage too, never crash or loop. Bits 0x10, 0x20 and 0x40 of the
+// mode add a blank record, rewrite the first record and remove the last.
+void change_table(engine::Table& table, uint8_t mode) {
+  auto cursor = table.open_cursor();
+  if (mode & 0x10) {
+    try {
+      cursor->insert(engine::Record::blank(table.schema()));
+    } catch (const base::DbError&) {
+      // a key violation, or damage
+    }
+  }
+  if ((mode & 0x20) && cursor->first()) {
+    engine::Record r = cursor->record();
+    const auto& fields = table.schema()->fields;
+    // A non-key field gets a new value of its kind.
+    for (size_t f = static_cast<size_t>(table.schema()->key_fields); f < fields.size(); ++f) {
+      if (fields[f].type == engine::FieldType::Alpha) {
+        r.set(static_cast<int>(f), engine::Value("x"));
+        break;
+      }
+      if (fields[f].type == engine::FieldType::Money || fields[f].type == engine::FieldType::Number) {
+        r.set(static_cast<int>(f), engine::Value(1.5));
+        break;
+      }
+    }
+    cursor->update(r);
+  }
+  if ((mode & 0x40) && cursor->last()) cursor->remove();
+  cursor->save_changes();
+}
+
 void exercise_engine(uint8_t mode, size_t limit) {
   auto db = engine::Database::open_directory(scratch().string());
   auto table = db->open_table("T");
@@ -133,10 +165,14 @@ void exercise_engine(uint8_t mode, size_t limit) {
       cursor->clear_range();
     }
   }
-  if (mode & 0x10) {
-    auto cursor = table->open_cursor();
-    cursor->insert(engine::Record::blank(schema));
-    cursor->save_changes();
+  if (mode & 0x70) {
+    change_table(*table, mode);
+    // What was written must read back, or fail as damage.
+    table.reset();
+    db = engine::Database::open_directory(scratch().string());
+    auto again = db->open_table("T");
+    auto cursor = again->open_cursor();
+    walk(*cursor, limit + 64, nullptr, -1);
   }
 }
 
