@@ -1,6 +1,11 @@
 # vz_add_gtest(NAME SOURCES... LIBS libs...)
 # Builds one GoogleTest executable and registers it with CTest. In the Windows
-# build the executable runs under Wine through CMAKE_CROSSCOMPILING_EMULATOR.
+# build the executable runs under Wine through CMAKE_CROSSCOMPILING_EMULATOR
+# (scripts/wine-run), and every such test holds the resource lock
+# "wine_desktop": the tests share one Wine desktop, its foreground window and
+# keyboard focus, and the current user's registry (the alias), so they run one
+# at a time while native tests still run in parallel. Tests added with a plain
+# add_test that drive windows or the registry should take the same lock.
 if(WIN32)
   if(NOT TARGET gtest)
     set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -13,13 +18,17 @@ else()
   set(VZ_GTEST_LIBS GTest::gtest GTest::gtest_main GTest::gmock)
 endif()
 
+# A test that runs longer than this has hung; CTest ends it.
+set(VZ_TEST_TIMEOUT 300)
+
 function(vz_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${VZ_GTEST_LIBS})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${VZ_TEST_TIMEOUT})
   if(WIN32)
     target_link_options(${name} PRIVATE -static)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 600)
 endfunction()
