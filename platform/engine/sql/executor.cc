@@ -1,7 +1,9 @@
 #include "platform/engine/sql/executor.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "platform/base/errors.h"
 #include "platform/engine/cursor.h"
