@@ -342,10 +342,21 @@ Bytes ParadoxTable::insert(Bytes record) {
   }
   paradox::Slot slot = data_->insert(record);
   ++generation_;
-  for (auto& s : secondaries_) {
-    Bytes entry = order_entry(static_cast<int>(&s - secondaries_.data()), record);
-    paradox::encode_short(static_cast<int16_t>(static_cast<uint16_t>(slot.block)), entry.data() + entry.size() - 2);
-    s.file->insert(entry);
+  size_t done = 0;
+  try {
+    for (; done < secondaries_.size(); ++done) {
+      Bytes entry = order_entry(static_cast<int>(done), record);
+      paradox::encode_short(static_cast<int16_t>(static_cast<uint16_t>(slot.block)), entry.data() + entry.size() - 2);
+      secondaries_[done].file->insert(entry);
+    }
+  } catch (...) {
+    // Take the record out again so that the data and the indexes agree.
+    for (size_t i = 0; i < done; ++i) {
+      auto& file = *secondaries_[i].file;
+      file.erase(file.find(order_entry(static_cast<int>(i), record).data()));
+    }
+    data_->erase(data_->find(primary_key(record).data()));
+    throw;
   }
   return record;
 }
