@@ -182,6 +182,11 @@ class TFrm_Hoofd : public ui::Form {
   void ShowDeclarantBanner();
   void PaintToolBarCaption(ui::ToolBar& bar, const std::string& caption, ui::Color font_color);
 
+ protected:
+  // Paints the banner's caption once the shown window is on screen: FormShow
+  // runs while the window is still hidden, where painting leaves no trace.
+  void handle_message(ui::Message& m) override;
+
  private:
   void ComposeToolBar();
   void ComposeMenu();
@@ -190,6 +195,8 @@ class TFrm_Hoofd : public ui::Form {
   void BindEvents();
 
   std::unique_ptr<window::HoofdScreen> screen_;
+  // The window whose exception hook the application holds, if any.
+  static TFrm_Hoofd* hook_owner_;
 };
 
 // The window instance of the call state (Frm_Hoofd): the current call's
