@@ -340,7 +340,9 @@ Bytes ParadoxTable::insert(Bytes record) {
     data_->set_auto_inc(auto_before);
     throw base::DbError(name_ + ": key violation (a record with this key exists)", DBIERR_KEYVIOL);
   }
-  paradox::Slot slot = data_->insert(record);
+  std::vector<Bytes> moved;
+  uint32_t moved_to = 0;
+  paradox::Slot slot = data_->insert(record, &moved, &moved_to);
   ++generation_;
   size_t done = 0;
   try {
@@ -358,6 +360,7 @@ Bytes ParadoxTable::insert(Bytes record) {
     data_->erase(data_->find(primary_key(record).data()));
     throw;
   }
+  repoint_hints(moved, moved_to);
   return record;
 }
 
@@ -387,7 +390,10 @@ Bytes ParadoxTable::update(const Bytes& old_record, Bytes new_record) {
   }
   if (key_changed) {
     data_->erase(slot);
-    slot = data_->insert(new_record);
+    std::vector<Bytes> moved;
+    uint32_t moved_to = 0;
+    slot = data_->insert(new_record, &moved, &moved_to);
+    repoint_hints(moved, moved_to);
   } else {
     data_->overwrite(slot, new_record);
   }
@@ -402,6 +408,21 @@ Bytes ParadoxTable::update(const Bytes& old_record, Bytes new_record) {
     file.insert(e);
   }
   return new_record;
+}
+
+void ParadoxTable::repoint_hints(const std::vector<Bytes>& moved, uint32_t block) {
+  // The last field of an index entry tells readers which data block holds
+  // the record; records that a split moved get their entries pointed anew.
+  for (size_t i = 0; i < secondaries_.size(); ++i) {
+    auto& file = *secondaries_[i].file;
+    for (const auto& record : moved) {
+      paradox::Slot s = file.find(order_entry(static_cast<int>(i), record).data());
+      if (!s.valid()) continue;
+      Bytes entry = file.read(s);
+      paradox::encode_short(static_cast<int16_t>(static_cast<uint16_t>(block)), entry.data() + entry.size() - 2);
+      file.overwrite(s, entry);
+    }
+  }
 }
 
 void ParadoxTable::remove(const Bytes& record) {

@@ -63,7 +63,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   void load_secondaries(const std::string& directory, const std::string& stem);
   void fill_autoincrement(paradox::Bytes& record);
   paradox::Slot locate(const paradox::Bytes& record);
-  void stage(paradox::Bytes& record) const;
+  void repoint_hints(const std::vector<paradox::Bytes>& moved, uint32_t block);
 
   std::string name_;
   std::shared_ptr<TableSchema> schema_;

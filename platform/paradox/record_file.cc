@@ -573,7 +573,7 @@ Slot RecordFile::start_tree(const Bytes& record) {
   return Slot{n, 0};
 }
 
-Slot RecordFile::insert(const Bytes& record) {
+Slot RecordFile::insert(const Bytes& record, std::vector<Bytes>* moved, uint32_t* moved_to) {
   if (record.size() != header_.record_size) throw base::DbError(label_ + ": record of the wrong size");
   ++generation_;
   headers_changed_ = true;
@@ -628,6 +628,11 @@ Slot RecordFile::insert(const Bytes& record) {
       replacement.push_back(summary_of_data(block));
       replacement.push_back(summary_of_data(added));
       result = lo < split ? Slot{block, lo} : Slot{added, lo - split};
+      if (moved) {
+        for (size_t i = split; i < all.size(); ++i)
+          if (static_cast<int>(i) != lo) moved->push_back(all[i]);
+        if (moved_to) *moved_to = added;
+      }
     }
     update_index(path, static_cast<int>(path.size()) - 1, replacement);
   }

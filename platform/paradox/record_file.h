@@ -78,8 +78,9 @@ class RecordFile {
   Slot find(const uint8_t* key);
 
   // Keyed: in key order, DbError(kErrKeyViolation) when the key exists.
-  // Unkeyed: at the end.
-  Slot insert(const Bytes& record);
+  // Unkeyed: at the end. When the block had to split, moved receives the
+  // other records that now lie in another block (all in moved_to).
+  Slot insert(const Bytes& record, std::vector<Bytes>* moved = nullptr, uint32_t* moved_to = nullptr);
   void erase(const Slot& slot);
   // Replaces the record's bytes; its key must not change.
   void overwrite(const Slot& slot, const Bytes& record);

@@ -9,6 +9,8 @@
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
 #include "platform/engine/host_tables.h"
+#include "platform/engine/paradox_table.h"
+#include "platform/paradox/field_codec.h"
 #include "platform/engine/table.h"
 #include "tests/native/engine/temp_dir.h"
 
@@ -68,6 +70,25 @@ void expect_index_order_and_ranges(Cursor& c, const Model& model) {
   }
 }
 
+// Each entry of the table's first secondary index names the data block that
+// holds its record, as readers that follow this hint expect.
+void expect_hints_name_the_data_blocks(Database& db, const std::string& name) {
+  auto table = std::dynamic_pointer_cast<ParadoxTable>(db.open_table(name));
+  ASSERT_TRUE(table);
+  paradox::RecordFile& index = table->order_file(0);
+  paradox::RecordFile& data = table->order_file(-1);
+  const size_t index_fields = table->schema()->indexes[0].fields.size();
+  const int primary_at = index.key().prefix_width(index_fields);
+  for (paradox::Slot s = index.first(); s.valid();) {
+    paradox::Bytes entry = index.read(s);
+    const uint16_t hint = static_cast<uint16_t>(paradox::decode_short(entry.data() + entry.size() - 2));
+    paradox::Slot at = data.find(entry.data() + primary_at);
+    ASSERT_TRUE(at.valid());
+    ASSERT_EQ(at.block, hint);
+    if (!index.next(s)) break;
+  }
+}
+
 TEST(IndexModel, PrimaryAndSecondaryOrdersFollowRandomChanges) {
   TempDir dir;
   auto db = Database::open_directory(dir.path());
@@ -78,6 +99,7 @@ TEST(IndexModel, PrimaryAndSecondaryOrdersFollowRandomChanges) {
     auto c = d.open_table("Verliezen")->open_cursor();
     expect_primary_order(*c, model);
     expect_index_order_and_ranges(*c, model);
+    expect_hints_name_the_data_blocks(d, "Verliezen");
   };
   {
     auto c = db->open_table("Verliezen")->open_cursor("Index_Verliezen");
@@ -126,6 +148,38 @@ TEST(IndexModel, PrimaryAndSecondaryOrdersFollowRandomChanges) {
   db.reset();
   auto reopened = Database::open_directory(dir.path());
   check_all(*reopened);
+}
+
+TEST(IndexModel, HintsFollowRecordsThatBlockSplitsMove) {
+  TempDir dir;
+  auto db = Database::open_directory(dir.path());
+  TableSchema s;
+  s.fields = {{"K", FieldType::Long, 0}, {"NAAM", FieldType::Alpha, 100}};
+  s.key_fields = 1;
+  s.indexes = {{"OpNaam", {"NAAM"}, true}};
+  db->create_table("Gespreid", s);
+  auto c = db->open_table("Gespreid")->open_cursor();
+  std::mt19937 rng(3);
+  std::set<int64_t> keys;
+  while (keys.size() < 800) {
+    const int64_t k = rng() % 100000;
+    if (!keys.insert(k).second) continue;
+    Record r = Record::blank(c->schema_ptr());
+    r.set(0, k);
+    r.set(1, "naam " + std::to_string(k % 50));
+    c->insert(r);
+  }
+  // Changing keys moves records as well.
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(c->seek(static_cast<int64_t>(*keys.begin())));
+    Record r = c->record();
+    keys.erase(keys.begin());
+    int64_t k = 100000 + i * 7;
+    r.set(0, k);
+    keys.insert(k);
+    c->update(r);
+  }
+  expect_hints_name_the_data_blocks(*db, "Gespreid");
 }
 
 TEST(IndexModel, SetIndexKeepsTheCurrentRecord) {
