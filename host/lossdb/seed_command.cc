@@ -19,7 +19,7 @@ constexpr int64_t kSaveEvery = 20000;
 // Writes records into one table through a cursor, saving in batches.
 class TableWriter {
  public:
-  TableWriter(std::shared_ptr<engine::Table> table) : table_(std::move(table)), cursor_(table_->open_cursor()) {}
+  explicit TableWriter(std::shared_ptr<engine::Table> table) : table_(std::move(table)), cursor_(table_->open_cursor()) {}
 
   int field(const std::string& name) const {
     int i = table_->schema()->field_index(name);
