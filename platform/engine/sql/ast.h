@@ -63,6 +63,7 @@ struct Expr {
   bool count_star = false;  // COUNT(*)
   bool distinct = false;    // COUNT(DISTINCT x) and the like
   std::unique_ptr<Select> subquery;
+  int height = 1;  // levels of the tree below and including this node
 
   // Resolved by the binder.
   Kind kind = Kind::Null;  // kind of the result; Null when it can only be null

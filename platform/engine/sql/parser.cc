@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <set>
 
 #include "platform/base/errors.h"
 #include "platform/engine/sql/name_case.h"
@@ -231,6 +232,32 @@ class Parser {
   };
   static constexpr int kMaxNesting = 200;
 
+  // Long chains such as 1+1+1+.. grow a tree as deep as the chain without any
+  // nesting; their height is bounded too, since binding and evaluation walk
+  // the tree recursively.
+  static constexpr int kMaxHeight = 400;
+
+  static int select_height(const ast::Select& s) {
+    int h = 0;
+    auto take = [&h](const std::unique_ptr<Expr>& e) {
+      if (e) h = std::max(h, e->height);
+    };
+    for (const auto& item : s.items) take(item.expr);
+    take(s.where);
+    for (const auto& g : s.group_by) take(g);
+    take(s.having);
+    for (const auto& o : s.order_by) take(o.expr);
+    return h;
+  }
+
+  std::unique_ptr<Expr> grown(std::unique_ptr<Expr> e) {
+    int h = e->subquery ? select_height(*e->subquery) : 0;
+    for (const auto& a : e->args) h = std::max(h, a->height);
+    e->height = h + 1;
+    if (e->height > kMaxHeight) fail("een kortere uitdrukking");
+    return e;
+  }
+
   std::unique_ptr<Expr> expression() {
     Nesting guard(*this);
     return disjunction();
@@ -242,7 +269,7 @@ class Parser {
     e->pos = pos;
     e->args.push_back(std::move(l));
     e->args.push_back(std::move(r));
-    return e;
+    return grown(std::move(e));
   }
 
   std::unique_ptr<Expr> disjunction() {
@@ -270,7 +297,7 @@ class Parser {
       e->op = Op::Not;
       e->pos = next().pos;
       e->args.push_back(negation());
-      return e;
+      return grown(std::move(e));
     }
     return comparison();
   }
@@ -299,7 +326,7 @@ class Parser {
       e->op = accept_keyword("NOT") ? Op::IsNotNull : Op::IsNull;
       expect_keyword("NULL");
       e->args.push_back(std::move(left));
-      return e;
+      return grown(std::move(e));
     }
     return left;
   }
@@ -328,12 +355,12 @@ class Parser {
       e->op = Op::Like;
       e->args.push_back(additive());
     }
-    if (!negated) return e;
+    if (!negated) return grown(std::move(e));
     auto n = std::make_unique<Expr>();
     n->op = Op::Not;
     n->pos = not_pos;
     n->args.push_back(std::move(e));
-    return n;
+    return grown(std::move(n));
   }
 
   std::unique_ptr<Expr> additive() {
@@ -373,7 +400,7 @@ class Parser {
       e->op = Op::Negate;
       e->pos = next().pos;
       e->args.push_back(unary());
-      return e;
+      return grown(std::move(e));
     }
     if (accept_symbol("+")) return unary();
     return primary();
@@ -426,7 +453,7 @@ class Parser {
         e->pos = peek().pos;
         e->subquery = select();
         expect_symbol(")");
-        return e;
+        return grown(std::move(e));
       }
       auto e = expression();
       expect_symbol(")");
@@ -461,7 +488,7 @@ class Parser {
       e->args.push_back(expression());
     }
     expect_symbol(")");
-    return e;
+    return grown(std::move(e));
   }
 
   // field, table.field, table.db.field, "table".field, alias.field
@@ -486,10 +513,7 @@ class Parser {
   }
 
   void note_parameter(const std::string& n) {
-    std::string u = to_upper(n);
-    for (const auto& p : parameters_)
-      if (to_upper(p) == u) return;
-    parameters_.push_back(n);
+    if (seen_parameters_.insert(to_upper(n)).second) parameters_.push_back(n);
   }
 
   const std::string& text_;
@@ -497,6 +521,7 @@ class Parser {
   size_t at_ = 0;
   int depth_ = 0;
   std::vector<std::string> parameters_;
+  std::set<std::string> seen_parameters_;  // in capitals
 };
 
 }  // namespace

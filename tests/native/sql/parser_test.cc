@@ -119,5 +119,21 @@ TEST(SqlParser, DeepNestingIsAnErrorNotACrash) {
   EXPECT_THROW(parse(nots + "a = 1"), base::DbError);
 }
 
+TEST(SqlParser, LongChainsAreBoundedButOrdinaryOnesParse) {
+  auto chain = [](const char* term, const char* op, int n) {
+    std::string s = term;
+    for (int i = 1; i < n; ++i) s += std::string(" ") + op + " " + term;
+    return s;
+  };
+  EXPECT_NO_THROW(parse("SELECT " + chain("1", "+", 100) + " FROM t WHERE " + chain("a = 1", "AND", 100)));
+  EXPECT_THROW(parse("SELECT " + chain("1", "+", 20000) + " FROM t"), base::DbError);
+  EXPECT_THROW(parse("SELECT * FROM t WHERE " + chain("a = 1", "OR", 20000)), base::DbError);
+  EXPECT_THROW(parse("SELECT * FROM t WHERE " + chain("a * 2 = 1", "AND", 20000)), base::DbError);
+  // Many parameters are each noted once, quickly.
+  std::string many = "SELECT * FROM t WHERE a IN (";
+  for (int i = 0; i < 20000; ++i) many += (i ? ", :p" : ":p") + std::to_string(i % 10000);
+  EXPECT_EQ(parse(many + ")")->parameters.size(), 10000u);
+}
+
 }  // namespace
 }  // namespace engine::sql

@@ -184,6 +184,15 @@ TEST_F(Statements, ErrorsTellTheUserWhatIsWrong) {
   EXPECT_THROW(update->query(), base::DbError);
 }
 
+TEST_F(Statements, LongExpressionsRun) {
+  std::string sum = "1", condition = "ID = 8";
+  for (int i = 1; i < 300; ++i) {
+    sum += " + 1";
+    condition += " AND ID = 8";
+  }
+  EXPECT_EQ(query("SELECT " + sum + " FROM B_Totalen WHERE " + condition), (Rows{"300"}));
+}
+
 TEST_F(Statements, TableNamesInEveryForm) {
   for (const char* name : {"Verliezen", "verliezen", "VERLIEZEN.DB", "Verliezen.db", "\"Verliezen.db\"",
                            "\"verliezen\""}) {
