@@ -28,7 +28,8 @@ class Cursor {
   virtual const std::string& index_name() const = 0;
 
   // Restricts the walk to the records whose first field of the current index
-  // equals key. clear_range() lifts it.
+  // equals key, and moves to the first of them (no current record when there
+  // is none). clear_range() lifts it and keeps the current record.
   virtual void set_range(const Value& key) = 0;
   virtual void clear_range() = 0;
 
@@ -51,11 +52,15 @@ class Cursor {
   // Record count within the range (or of the whole table).
   virtual uint64_t count() = 0;
 
-  // Insert positions the cursor on the new record. Autoincrement fields left
-  // empty get the next number. Key violations throw base::DbError.
+  // Insert positions the cursor on the new record (also when it lies outside
+  // the range). Autoincrement fields left empty get the next number. Key
+  // violations throw base::DbError with code DBIERR_KEYVIOL and change nothing.
   virtual void insert(const Record& record) = 0;
-  virtual void update(const Record& record) = 0;  // the current record
-  virtual void remove() = 0;                       // the current record; moves to the next one
+  // Replaces the current record; the cursor stays on it in its new place.
+  virtual void update(const Record& record) = 0;
+  // Removes the current record and moves to the next one (in the range), or
+  // to the one before when it was the last; no current record when none is left.
+  virtual void remove() = 0;
 
   // The engine's DbiSaveChanges: writes this cursor's buffered changes to the
   // table files. Returns 0 on success, an engine error code otherwise.

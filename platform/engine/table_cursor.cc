@@ -195,12 +195,10 @@ bool TableCursor::seek(const Value& key) {
 
 Record TableCursor::record() const {
   if (!current_) throw base::DbError(table_->name() + ": no current record");
-  if (index_ < 0) {
-    paradox::Slot s = current_slot();
-    if (!s.valid()) throw base::DbError(table_->name() + ": the current record was deleted");
-    return Record(table_->schema(), order().read(s));
-  }
-  return Record(table_->schema(), table_->record_of(index_, *current_));
+  paradox::Slot s = current_slot();
+  if (!s.valid()) throw base::DbError(table_->name() + ": the current record was deleted");
+  if (index_ < 0) return Record(table_->schema(), order().read(s));
+  return Record(table_->schema(), table_->record_of(index_, order().read(s)));
 }
 
 std::string TableCursor::bookmark() const {

@@ -141,6 +141,20 @@ TEST_F(HostTables, ChangesMadeThroughOneCursorAreSeenByAnother) {
   a->remove();
   EXPECT_FALSE(b->next());
   EXPECT_EQ(b->count(), 1u);
+  // b stood on the removed record: reading it says so, moving goes on.
+  ASSERT_TRUE(b->last());
+  auto c = t->open_cursor("Index_Verliezen");
+  ASSERT_TRUE(c->first());
+  c->remove();
+  EXPECT_FALSE(c->on_record());
+  std::string e;
+  try {
+    b->record();
+  } catch (const base::DbError& err) {
+    e = err.what();
+  }
+  EXPECT_NE(e.find("deleted"), std::string::npos) << e;
+  EXPECT_FALSE(b->next());
 }
 
 TEST_F(HostTables, KeyViolationsAndBadValuesAreErrorsNamingTableAndField) {
