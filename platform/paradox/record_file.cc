@@ -450,14 +450,23 @@ Slot RecordFile::last() {
   return prior(s) ? s : Slot{};
 }
 
+// Keyed files: consecutive records must rise in key order; a record that
+// does not was damaged, and searches would pass it by.
+void RecordFile::check_order(const uint8_t* before, const uint8_t* after) const {
+  if (index_ && key_.compare(before, after) >= 0) damaged("records out of key order");
+}
+
 bool RecordFile::next(Slot& slot) {
   if (!slot.valid()) return false;
+  const int rs = header_.record_size;
   int count = 0;
   BlockPtr b = data_block(slot.block, &count);
   if (slot.index + 1 < count) {
+    if (slot.index >= 0) check_order(record_at(*b, slot.index, rs), record_at(*b, slot.index + 1, rs));
     ++slot.index;
     return true;
   }
+  const uint8_t* before = (slot.index >= 0 && slot.index < count) ? record_at(*b, slot.index, rs) : nullptr;
   uint32_t from = slot.block;
   uint32_t n = block_next(*b);
   for (uint32_t steps = 0; n != 0; ++steps) {
@@ -465,6 +474,7 @@ bool RecordFile::next(Slot& slot) {
     BlockPtr nb = data_block(n, &count);
     if (block_prev(*nb) != from) damaged("block chain broken at block " + std::to_string(n));
     if (count > 0) {
+      if (before) check_order(before, record_at(*nb, 0, rs));
       slot = Slot{n, 0};
       return true;
     }
@@ -476,12 +486,15 @@ bool RecordFile::next(Slot& slot) {
 
 bool RecordFile::prior(Slot& slot) {
   if (!slot.valid()) return false;
+  const int rs = header_.record_size;
   int count = 0;
   BlockPtr b = data_block(slot.block, &count);
   if (slot.index > 0) {
+    if (slot.index < count) check_order(record_at(*b, slot.index - 1, rs), record_at(*b, slot.index, rs));
     --slot.index;
     return true;
   }
+  const uint8_t* after = (slot.index == 0 && count > 0) ? record_at(*b, 0, rs) : nullptr;
   uint32_t from = slot.block;
   uint32_t n = block_prev(*b);
   for (uint32_t steps = 0; n != 0; ++steps) {
@@ -489,6 +502,7 @@ bool RecordFile::prior(Slot& slot) {
     BlockPtr pb = data_block(n, &count);
     if (block_next(*pb) != from) damaged("block chain broken at block " + std::to_string(n));
     if (count > 0) {
+      if (after) check_order(record_at(*pb, count - 1, rs), after);
       slot = Slot{n, count - 1};
       return true;
     }

@@ -107,6 +107,7 @@ class RecordFile {
   RecordFile(std::string label, std::unique_ptr<Pager> data, std::unique_ptr<Pager> index, int fold_fields);
   void check_structure();
   [[noreturn]] void damaged(const std::string& what) const;
+  void check_order(const uint8_t* before, const uint8_t* after) const;
 
   int capacity() const;
   int index_capacity() const;

@@ -169,5 +169,14 @@ TEST_F(DamagedFiles, ChainLoopsAreFound) {
   EXPECT_NE(read_everything(with("Verliezen.db", db)).find("chain"), std::string::npos);
 }
 
+TEST_F(DamagedFiles, RecordsOutOfKeyOrderAreFound) {
+  // The third line of the first data block gets the highest possible NR.
+  Bytes db = originals_.at("Verliezen.db");
+  const size_t header_size = db[2] | (db[3] << 8);
+  const size_t record = header_size + 6 + 2 * 87;
+  std::fill(db.begin() + record, db.begin() + record + 4, 0xFF);
+  EXPECT_NE(read_everything(with("Verliezen.db", db)).find("key order"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace engine
