@@ -84,12 +84,15 @@ int Driver::run(ui::Form& form, const std::function<void(Driver&)>& script) {
     script(*this);
     settle();
     // Make sure the modal loop ends even when the script left the form open.
-    for (int i = 0; i < 3 && IsWindowVisible(form.handle()); ++i) {
+    // A message box left open (an error the script did not expect) would
+    // keep the modal loop from ending: answer it.
+    for (int i = 0; i < 20 && IsWindowVisible(form.handle()); ++i) {
       on_ui([&] {
         form.on_close = nullptr;
         form.close();
       });
       Sleep(50);
+      if (IsWindowVisible(form.handle())) answer_message_box(IDOK, 0);
     }
     done = true;
   });

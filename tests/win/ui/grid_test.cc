@@ -1,0 +1,259 @@
+// The data-aware grid over a real table: typing into cells reaches the
+// table, the cell editor's life (Enter, leaving the cell, posting), the keys
+// that append, cancel and delete rows, leaving the grid, and the cell
+// colours that a drawing handler sets, read back from the screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "grid_fixture.h"
+#include "platform/data/field.h"
+#include "platform/ui/application.h"
+#include "platform/ui/db_edit.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/edit.h"
+#include "platform/ui/form.h"
+#include "ui_driver.h"
+
+namespace {
+
+using data::DataSetState;
+
+class GridTest : public ::testing::Test {
+ protected:
+  void build(const std::vector<uitest::Line>& lines = {}) {
+    db = std::make_unique<uitest::LinesDb>(lines);
+    ui::FormSettings s;
+    s.caption = "Grid";
+    s.client_width = 500;
+    s.client_height = 300;
+    s.key_preview = true;
+    form = new ui::Form(s, &app);
+    grid = new ui::DbGrid(form);
+    grid->set_bounds(0, 0, 480, 200);
+    grid->add_column("OMSCHRIJVING").width = 300;
+    auto& amount = grid->add_column("BEDRAG");
+    amount.width = 120;
+    amount.alignment = ui::TextAlign::right;
+    grid->set_data_source(&db->source);
+    other = new ui::Edit(form);
+    other->set_bounds(0, 220, 100, 21);
+  }
+  DataSetState state() { return db->table.state(); }
+
+  ui::Application app;
+  uitest::Driver driver;
+  std::unique_ptr<uitest::LinesDb> db;
+  ui::Form* form = nullptr;
+  ui::DbGrid* grid = nullptr;
+  ui::Edit* other = nullptr;
+};
+
+TEST_F(GridTest, TypedRowsReachTheTable) {
+  build();
+  std::vector<DataSetState> states;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] { grid->set_focus(); });
+    d.key(VK_INSERT);
+    d.on_ui([&] { states.push_back(state()); });
+    d.type("Huur");
+    d.key(VK_TAB);
+    d.type("500");
+    d.key(VK_RETURN);  // writes 500 and closes the editor
+    d.on_ui([&] { states.push_back(state()); });
+    d.key(VK_DOWN);    // posts the row and appends the next
+    d.on_ui([&] { states.push_back(state()); });
+    d.key(VK_ESCAPE);  // the untouched new row goes
+    d.on_ui([&] { states.push_back(state()); });
+  });
+  EXPECT_EQ(states, (std::vector<DataSetState>{DataSetState::Insert, DataSetState::Insert, DataSetState::Insert,
+                                               DataSetState::Browse}));
+  EXPECT_EQ(db->stored(), (std::vector<uitest::Line>{{"Huur", 500}}));
+}
+
+TEST_F(GridTest, EditorWritesItsTextWhenTheDataSetPosts) {
+  build({{"Huur", 100}});
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] {
+      grid->set_focus();
+      grid->set_selected_index(1);
+    });
+    d.type("250");  // typing on the grid opens the editor with the character
+    d.on_ui([&] {
+      EXPECT_EQ(form->active_control(), grid->editor());
+      EXPECT_EQ(state(), DataSetState::Edit);
+      db->table.post();  // asks the editor for its text first
+    });
+  });
+  EXPECT_EQ(db->stored(), (std::vector<uitest::Line>{{"Huur", 250}}));
+}
+
+TEST_F(GridTest, EnterOpensTheEditorAndClosesItUnlessTheKeyPressTakesIt) {
+  build({{"Huur", 100}});
+  bool swallow = false;
+  std::vector<std::string> log;
+  grid->on_key_press = [&](ui::DbGrid& g, char& ch) {
+    log.push_back(std::string(g.editor_mode() ? "editor " : "grid ") + std::to_string(ch));
+    if (swallow && ch == 13) ch = 0;
+  };
+  std::vector<bool> open;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] { grid->set_focus(); });
+    d.key(VK_RETURN);
+    d.on_ui([&] { open.push_back(grid->editor_mode()); });
+    d.on_ui([&] { swallow = true; });
+    d.key(VK_RETURN);
+    d.on_ui([&] { open.push_back(grid->editor_mode()); });
+    d.on_ui([&] { swallow = false; });
+    d.key(VK_RETURN);
+    d.on_ui([&] { open.push_back(grid->editor_mode() || form->active_control() != grid); });
+  });
+  EXPECT_EQ(open, (std::vector<bool>{true, true, false}));
+  EXPECT_EQ(log, (std::vector<std::string>{"grid 13", "editor 13", "editor 13"}));
+}
+
+TEST_F(GridTest, AmountColumnRefusesWhatIsNoPartOfANumber) {
+  build({{"Huur", 0}});
+  std::string text;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] {
+      grid->set_focus();
+      grid->set_selected_index(1);
+    });
+    d.type("12a%'-");
+    d.on_ui([&] { text = grid->editor()->text(); });
+    d.key(VK_ESCAPE);
+  });
+  EXPECT_EQ(text, "12-");
+}
+
+TEST_F(GridTest, KeyEventsOfTheEditorReachTheGridWithTheGridAsSender) {
+  build({{"Huur", 100}});
+  std::vector<std::string> log;
+  grid->on_key_down = [&](ui::DbGrid& g, WORD& key, ui::Shift) {
+    if (key == 'X') log.push_back(std::string("down ") + (g.editor() ? "with editor" : "no editor"));
+    if (g.editor()) g.editor()->set_color(ui::kYellow);
+  };
+  COLORREF editor_back = 0;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] { grid->set_focus(); });
+    d.key('X');
+    d.key('X');
+    d.on_ui([&] {
+      grid->editor()->repaint();
+      editor_back = uitest::pixel(grid->editor()->handle(), grid->editor()->client_width() - 2, 2);
+    });
+  });
+  EXPECT_EQ(log, (std::vector<std::string>{"down no editor", "down with editor"}));
+  EXPECT_EQ(editor_back, 0x0000FFFFu);
+}
+
+TEST_F(GridTest, LeavingTheGridCancelsAnUntouchedNewRowButKeepsTypedText) {
+  build({{"Huur", 100}});
+  std::vector<std::string> log;
+  grid->on_exit = [&](ui::Control&) { log.push_back("exit " + std::to_string(db->table.record_count())); };
+  std::vector<DataSetState> states;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] { grid->set_focus(); });
+    d.key(VK_INSERT);
+    d.on_ui([&] { other->set_focus(); });
+    d.on_ui([&] { states.push_back(state()); });
+    d.on_ui([&] { grid->set_focus(); });
+    d.key(VK_INSERT);
+    d.type("Auto");  // editor open with text, not yet written
+    d.on_ui([&] { other->set_focus(); });
+    d.on_ui([&] { states.push_back(state()); });
+    d.on_ui([&] { db->table.post(); });
+  });
+  EXPECT_EQ(states, (std::vector<DataSetState>{DataSetState::Browse, DataSetState::Insert}));
+  EXPECT_EQ(log, (std::vector<std::string>{"exit 1", "exit 1"}));
+  EXPECT_EQ(db->stored(), (std::vector<uitest::Line>{{"Huur", 100}, {"Auto", 0}}));
+}
+
+TEST_F(GridTest, CtrlDeleteAsksFirst) {
+  build({{"Huur", 100}, {"Auto", 200}});
+  std::string first_question, second_question;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] { grid->set_focus(); });
+    // The question is modal; press the keys without waiting for the UI.
+    auto ctrl_delete = [] {
+      INPUT in[4] = {};
+      for (auto& i : in) i.type = INPUT_KEYBOARD;
+      in[0].ki.wVk = VK_CONTROL;
+      in[1].ki.wVk = VK_DELETE;
+      in[1].ki.dwFlags = KEYEVENTF_EXTENDEDKEY;
+      in[2].ki.wVk = VK_DELETE;
+      in[2].ki.dwFlags = KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP;
+      in[3].ki.wVk = VK_CONTROL;
+      in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+      SendInput(4, in, sizeof(INPUT));
+    };
+    ctrl_delete();
+    first_question = d.answer_message_box(IDCANCEL);
+    ctrl_delete();
+    second_question = d.answer_message_box(IDOK);
+  });
+  EXPECT_EQ(first_question, "Confirm|Delete record?");
+  EXPECT_EQ(second_question, "Confirm|Delete record?");
+  EXPECT_EQ(db->stored(), (std::vector<uitest::Line>{{"Auto", 200}}));
+}
+
+TEST_F(GridTest, DrawingHandlerColoursShowOnScreen) {
+  build({{"Huur", 100}, {"Schuld", -500}, {"Auto", 200}});
+  grid->column(0).title_color = 0x00C08000;
+  grid->on_draw_column_cell = [](ui::DbGrid& g, const RECT& r, int col, const ui::GridColumn& c,
+                                 ui::GridDrawState state) {
+    bool current = g.drawn_screen_row() == g.row();
+    if (current) {
+      g.canvas().set_brush_color(0x00A87200);
+      g.canvas().set_font_color(ui::kWhite);
+      if (state & ui::kCellFocused) g.canvas().set_brush_color(0x00775100);
+    } else {
+      g.canvas().set_brush_color(ui::kWhite);
+    }
+    g.default_draw_column_cell(r, col, c, state);
+  };
+  COLORREF title = 0, focused_cell = 0, current_row = 0, other_row = 0;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] { grid->set_focus(); });
+    d.key(VK_DOWN);  // the second row is current, its description focused
+    d.on_ui([&] {
+      grid->repaint();
+      RECT t = grid->cell_rect(0, 0), f = grid->cell_rect(2, 0), c = grid->cell_rect(2, 1), o = grid->cell_rect(3, 1);
+      title = uitest::pixel(grid->handle(), t.left + 150, t.bottom - 3);
+      focused_cell = uitest::pixel(grid->handle(), f.right - 3, f.bottom - 2);
+      current_row = uitest::pixel(grid->handle(), c.left + 3, c.bottom - 2);
+      other_row = uitest::pixel(grid->handle(), o.left + 3, o.bottom - 2);
+    });
+  });
+  EXPECT_EQ(title, 0x00C08000u);
+  EXPECT_EQ(focused_cell, 0x00775100u);
+  EXPECT_EQ(current_row, 0x00A87200u);
+  EXPECT_EQ(other_row, 0x00FFFFFFu);
+}
+
+TEST_F(GridTest, DataAwareEditFollowsTheRowAndWritesOnExit) {
+  build({{"Huur", 100}, {"Auto", 200}});
+  auto* edit = new ui::DbEdit(form);
+  edit->set_bounds(200, 220, 100, 21);
+  edit->set_data_source(&db->source);
+  edit->set_data_field("OMSCHRIJVING");
+  std::vector<std::string> shown;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] { shown.push_back(edit->text()); });
+    d.on_ui([&] { db->table.next(); });
+    d.on_ui([&] { shown.push_back(edit->text()); });
+    d.on_ui([&] {
+      edit->set_focus();
+      edit->select_all();
+    });
+    d.type("Fiets");
+    d.on_ui([&] { other->set_focus(); });
+    d.on_ui([&] { db->table.post(); });
+  });
+  EXPECT_EQ(shown, (std::vector<std::string>{"Huur", "Auto"}));
+  EXPECT_EQ(db->stored(), (std::vector<uitest::Line>{{"Huur", 100}, {"Fiets", 200}}));
+}
+
+}  // namespace
