@@ -282,7 +282,10 @@ Bytes ParadoxTable::record_of(int index, const Bytes& entry) {
   const Secondary& s = secondaries_[index];
   const int sec_width = s.file->key().prefix_width(s.fields.size());
   Bytes pk(entry.begin() + sec_width, entry.begin() + sec_width + data_->key().width());
-  paradox::Slot slot = data_->find(pk.data());
+  // The entry's hint names the data block; the primary index is the fallback.
+  const uint32_t hint = static_cast<uint16_t>(paradox::decode_short(entry.data() + entry.size() - 2));
+  paradox::Slot slot = data_->find_in_block(hint, pk.data());
+  if (!slot.valid()) slot = data_->find(pk.data());
   if (!slot.valid())
     throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (an entry without its record)");
   return data_->read(slot);

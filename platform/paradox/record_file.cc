@@ -547,6 +547,23 @@ Slot RecordFile::find(const uint8_t* key) {
   return key_.compare(r.data(), key) == 0 ? s : Slot{};
 }
 
+Slot RecordFile::find_in_block(uint32_t block, const uint8_t* key) {
+  if (!index_ || block == 0 || block > header_.file_blocks) return {};
+  int count = 0;
+  BlockPtr b = data_block(block, &count);
+  int lo = 0, hi = count;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    int c = key_.compare(record_at(*b, mid, header_.record_size), key);
+    if (c == 0) return Slot{block, mid};
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return {};
+}
+
 Slot RecordFile::append_unkeyed(const Bytes& record) {
   const int rs = header_.record_size;
   uint32_t n = header_.last_block;

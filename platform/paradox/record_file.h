@@ -76,6 +76,9 @@ class RecordFile {
   Slot lower_bound(const uint8_t* key, size_t n);
   // Keyed files: the record with exactly this full key.
   Slot find(const uint8_t* key);
+  // Keyed files: the record with this full key if it lies in the given data
+  // block (a hint that may be out of date); an invalid slot otherwise.
+  Slot find_in_block(uint32_t block, const uint8_t* key);
 
   // Keyed: in key order, DbError(kErrKeyViolation) when the key exists.
   // Unkeyed: at the end. When the block had to split, moved receives the

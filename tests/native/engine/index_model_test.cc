@@ -182,6 +182,38 @@ TEST(IndexModel, HintsFollowRecordsThatBlockSplitsMove) {
   expect_hints_name_the_data_blocks(*db, "Gespreid");
 }
 
+TEST(IndexModel, OneDeclarantsLinesReadFewBlocksOfALargeTable) {
+  TempDir dir;
+  std::mt19937 rng(8);
+  {
+    auto db = Database::open_directory(dir.path());
+    create_host_tables(*db);
+    auto c = db->open_table("Verliezen")->open_cursor();
+    for (int i = 0; i < 20000; ++i) {
+      Record r = Record::blank(c->schema_ptr());
+      r.set(1, static_cast<int64_t>(rng() % 2000));
+      r.set(2, "regel");
+      r.set(4, "1");
+      c->insert(r);
+    }
+  }
+  auto db = Database::open_directory(dir.path());
+  auto table = std::dynamic_pointer_cast<ParadoxTable>(db->open_table("Verliezen"));
+  ASSERT_GE(table->order_file(-1).data_blocks(), 400u);
+  auto c = table->open_cursor("Index_Verliezen");
+  auto reads = [&] { return table->order_file(-1).disk_reads() + table->order_file(0).disk_reads(); };
+  const uint64_t before = reads();
+  c->set_range(int64_t{1234});
+  uint64_t lines = 0;
+  for (bool ok = c->first(); ok; ok = c->next()) {
+    EXPECT_EQ(c->record().get(1).as_int(), 1234);
+    ++lines;
+  }
+  ASSERT_GT(lines, 0u);
+  // The index path and its entry blocks, then one data block per line.
+  EXPECT_LE(reads() - before, lines + 8) << lines << " lines";
+}
+
 TEST(IndexModel, SetIndexKeepsTheCurrentRecord) {
   TempDir dir;
   auto db = Database::open_directory(dir.path());
