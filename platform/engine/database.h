@@ -27,8 +27,11 @@ class Database {
   // Opens a table; the same open Table is shared by every caller of this
   // Database until the last reference goes.
   virtual std::shared_ptr<Table> open_table(const std::string& name) = 0;
-  // Creates a new table (level 7, code page 1252) with its primary and
-  // secondary indexes. Fails if it exists.
+  // Creates a new table (level 7, code page 1252, 4 KiB blocks unless its
+  // records need larger ones) with its primary index (.PX) and one .XGn/.YGn
+  // pair per secondary index, n = 0, 1, ... in the order of schema.indexes.
+  // Secondary indexes need a primary key. Fixed-size fields may give size 0.
+  // Fails, leaving no file behind, if the table exists or the schema is unusable.
   virtual void create_table(const std::string& name, const TableSchema& schema) = 0;
   virtual bool table_exists(const std::string& name) const = 0;
 };

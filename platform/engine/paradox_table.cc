@@ -107,6 +107,27 @@ void check_schema(const std::string& table, const TableSchema& schema) {
   if (static_cast<int>(schema.indexes.size()) > 16) throw base::DbError(table + ": at most 16 secondary indexes");
 }
 
+// 4 KiB blocks, or larger ones for records (or index entries) that would not
+// leave room for a few per block.
+uint8_t block_code_for(const std::string& table, const std::vector<FieldDesc>& fields, const TableSchema& schema) {
+  int record = 0, key = 0;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    record += fields[i].width;
+    if (static_cast<int>(i) < schema.key_fields) key += fields[i].width;
+  }
+  int widest_index = key;
+  for (const auto& ix : schema.indexes) {
+    int w = key + 2;
+    for (const auto& name : ix.fields) w += fields[schema.field_index(name)].width;
+    widest_index = std::max(widest_index, w);
+  }
+  for (uint8_t code : {uint8_t(4), uint8_t(16), uint8_t(32)}) {
+    const int block = code * 0x400 - 6;
+    if (record <= block && 3 * (widest_index + 6) <= block) return code;
+  }
+  throw base::DbError(table + ": records or index keys too large for a Paradox table");
+}
+
 }  // namespace
 
 std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, const std::string& file_name) {
@@ -177,13 +198,13 @@ void ParadoxTable::create(const std::string& directory, const std::string& file_
   check_schema(file_name, schema);
   FileHeader h;
   h.file_type = schema.key_fields > 0 ? paradox::kKeyedData : paradox::kUnkeyedData;
-  h.block_code = 4;
   h.version = paradox::kVersion7;
   h.code_page = paradox::kCodePage1252;
   h.key_fields = static_cast<int16_t>(schema.key_fields);
   h.table_name = file_name;
   h.sort_order_id = "ascii";
   for (const auto& f : schema.fields) h.fields.push_back(descriptor_for(file_name, f));
+  h.block_code = block_code_for(file_name, h.fields, schema);
   const std::string stem = table_stem(file_name);
   std::vector<std::string> written;
   try {

@@ -54,7 +54,9 @@ struct FileHeader {
   uint32_t auto_inc = 0;
   uint16_t first_free_block = 0;
   uint16_t code_page = 0;
-  bool case_insensitive = false;  // secondary index files: the index ignores letter case
+  // Secondary index data files: the index ignores letter case. Kept in the
+  // header byte at 0x2B, which Paradox's own files leave zero.
+  bool case_insensitive = false;
   std::vector<FieldDesc> fields;
   std::string table_name;
   std::string sort_order_id;

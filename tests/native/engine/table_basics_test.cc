@@ -206,5 +206,51 @@ TEST_F(HostTables, EmptyFieldsReadAsNullAndAlphaTakesWholeNumbersAsText) {
   EXPECT_TRUE(c->record().is_null(3));
 }
 
+TEST(CreateTable, SchemasAreCheckedAndWideRecordsGetLargerBlocks) {
+  TempDir dir;
+  auto db = Database::open_directory(dir.path());
+  auto alpha_fields = [](int n) {
+    TableSchema s;
+    for (int i = 0; i < n; ++i) s.fields.push_back({"VELD" + std::to_string(i), FieldType::Alpha, 255});
+    s.key_fields = 1;
+    return s;
+  };
+  db->create_table("Breed", alpha_fields(20));  // 5100-byte records
+  {
+    auto c = db->open_table("Breed")->open_cursor();
+    for (int i = 0; i < 30; ++i) {
+      Record r = Record::blank(c->schema_ptr());
+      r.set(0, "sleutel " + std::to_string(100 + i));
+      r.set(19, std::string(255, 'z'));
+      c->insert(r);
+    }
+  }
+  auto c = Database::open_directory(dir.path())->open_table("Breed")->open_cursor();
+  EXPECT_EQ(c->count(), 30u);
+  ASSERT_TRUE(c->last());
+  EXPECT_EQ(c->record().get(0).as_text(), "sleutel 129");
+
+  struct Case {
+    const char* what;
+    TableSchema schema;
+  };
+  TableSchema duplicate{"", {{"A", FieldType::Long, 0}, {"a", FieldType::Long, 0}}, 1, {}};
+  TableSchema bad_size{"", {{"A", FieldType::Long, 3}}, 1, {}};
+  TableSchema long_alpha{"", {{"A", FieldType::Alpha, 256}}, 1, {}};
+  TableSchema unkeyed_index{"", {{"A", FieldType::Long, 0}}, 0, {{"I", {"A"}, true}}};
+  TableSchema unknown_index_field{"", {{"A", FieldType::Long, 0}}, 1, {{"I", {"B"}, true}}};
+  const Case cases[] = {{"no fields", TableSchema{}},
+                        {"a name twice", duplicate},
+                        {"a long of 3 bytes", bad_size},
+                        {"alpha longer than 255", long_alpha},
+                        {"an index without a key", unkeyed_index},
+                        {"an index on an unknown field", unknown_index_field},
+                        {"records beyond the largest block", alpha_fields(140)}};
+  for (const auto& k : cases) {
+    EXPECT_THROW(db->create_table("Fout", k.schema), base::DbError) << k.what;
+    EXPECT_FALSE(db->table_exists("Fout")) << k.what << ": nothing is left behind";
+  }
+}
+
 }  // namespace
 }  // namespace engine
