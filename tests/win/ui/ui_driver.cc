@@ -1,6 +1,7 @@
 #include "ui_driver.h"
 
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace uitest {
@@ -159,6 +160,11 @@ void Driver::type(const std::string& text) {
 void Driver::click(HWND window, int x, int y) {
   POINT p = {x, y};
   ClientToScreen(window, &p);
+  click_screen(p.x, p.y);
+}
+
+void Driver::click_screen(int x, int y) {
+  POINT p = {x, y};
   int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
   INPUT in[3] = {};
   for (auto& i : in) {
@@ -205,6 +211,41 @@ COLORREF pixel(HWND window, int x, int y) {
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
   return c;
+}
+
+bool save_screenshot(HWND window, const std::string& path) {
+  RECT r;
+  GetWindowRect(window, &r);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  int stride = (w * 3 + 3) & ~3;
+  BITMAPFILEHEADER fh = {};
+  fh.bfType = 0x4D42;
+  fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
+  fh.bfSize = fh.bfOffBits + stride * h;
+  bool ok = false;
+  if (FILE* f = fopen(path.c_str(), "wb")) {
+    ok = fwrite(&fh, sizeof fh, 1, f) == 1 && fwrite(&bi.bmiHeader, sizeof bi.bmiHeader, 1, f) == 1 &&
+         fwrite(bits, static_cast<size_t>(stride) * h, 1, f) == 1;
+    fclose(f);
+  }
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
 }
 
 COLORREF screen_pixel(int x, int y) {

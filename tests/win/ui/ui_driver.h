@@ -29,6 +29,8 @@ class Driver {
   void type(const std::string& text);
   // A left click at a point of the window's client area.
   void click(HWND window, int x, int y);
+  // A left click at a point of the screen.
+  void click_screen(int x, int y);
   // Runs f on the UI thread and waits for it.
   void on_ui(const std::function<void()>& f);
   bool wait_until(const std::function<bool()>& condition, int timeout_ms = 5000);
@@ -47,6 +49,9 @@ class Driver {
 // window's device context into a bitmap, as 0x00BBGGRR; the window must be
 // shown and uncovered.
 COLORREF pixel(HWND window, int x, int y);
+// Saves what the window shows on screen (frame included) as a .bmp file,
+// for a person to look at; false when it could not be written.
+bool save_screenshot(HWND window, const std::string& path);
 // The same from the screen (GetPixel on the screen DC), for what only shows
 // on screen, such as an open menu.
 COLORREF screen_pixel(int x, int y);
