@@ -19,6 +19,12 @@
 #include "platform/paradox/record_file.h"
 #include "tests/fuzz/paradox/fuzz_input.h"
 
+#ifdef VZ_FUZZ_LOSSDB_CHECK
+#include <sstream>
+
+#include "host/lossdb/commands.h"
+#endif
+
 namespace fuzz {
 namespace {
 
@@ -207,6 +213,13 @@ int run_paradox_input(const uint8_t* data, size_t size) {
         std::map<std::string, fs::path> paths;
         write_files(input, paths);
         if (!paths.count(".DB")) break;
+#ifdef VZ_FUZZ_LOSSDB_CHECK
+        if (input.mode & 0x80) {
+          // lossdb check turns every damage into a reported fault.
+          std::ostringstream report;
+          lossdb::check_tables(scratch().string(), report);
+        }
+#endif
         exercise_engine(input.mode, limit);
         break;
       }

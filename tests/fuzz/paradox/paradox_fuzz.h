@@ -9,7 +9,7 @@
 //   2  the same on a secondary index pair (T.XG0 with T.YG0, else T.X02/T.Y02)
 //   3  the engine: open the table, walk every index, count, search, ranges;
 //      bits 0x10, 0x20, 0x40 add, rewrite and remove a record, save, and
-//      read the table again
+//      read the table again; bit 0x80 first runs lossdb check on the files
 // A damaged file must end in base::DbError. Anything else (another exception,
 // a walk that never ends, a crash or undefined behaviour under the
 // sanitizers) is a fault; the entry aborts so the fuzzer keeps the input.
