@@ -713,8 +713,6 @@ void RecordFile::store_headers() {
   if (!headers_changed_) return;
   header_.used_blocks = header_.file_blocks;
   patch_counters(header_, data_->mutable_header());
-  // Other programs notice a changed table by its change count.
-  data_->mutable_header()[0x2D]++;
   if (index_) {
     index_header_.used_blocks = index_header_.file_blocks;
     index_header_.first_block = index_header_.file_blocks ? 1 : 0;
