@@ -1,8 +1,6 @@
 #include "platform/engine/database.h"
 
-#include <filesystem>
 #include <map>
-#include <system_error>
 
 #include "platform/base/errors.h"
 #include "platform/engine/alias.h"
@@ -66,8 +64,7 @@ class DirectoryDatabase : public Database {
 }  // namespace
 
 std::shared_ptr<Database> Database::open_directory(const std::string& directory) {
-  std::error_code ec;
-  if (directory.empty() || !std::filesystem::is_directory(directory, ec))
+  if (directory.empty() || !is_directory(directory))
     throw base::DbError("Database directory '" + directory + "' not found", DBIERR_UNKNOWNDB);
   return std::make_shared<DirectoryDatabase>(directory);
 }

@@ -5,8 +5,31 @@
 
 #include "platform/engine/names.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace engine {
 
+#ifdef _WIN32
+// The ANSI functions, like fopen, so names in the Windows code page match.
+std::vector<std::string> list_directory(const std::string& directory) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(join_path(directory, "*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  return names;
+}
+
+bool is_directory(const std::string& directory) {
+  DWORD attributes = GetFileAttributesA(directory.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+#else
 std::vector<std::string> list_directory(const std::string& directory) {
   std::vector<std::string> names;
   std::error_code ec;
@@ -16,6 +39,12 @@ std::vector<std::string> list_directory(const std::string& directory) {
   }
   return names;
 }
+
+bool is_directory(const std::string& directory) {
+  std::error_code ec;
+  return std::filesystem::is_directory(directory, ec);
+}
+#endif
 
 std::optional<std::string> find_file(const std::string& directory, const std::string& name) {
   for (const auto& n : list_directory(directory))

@@ -6,7 +6,9 @@
 
 namespace engine {
 
+// Names of the files (not folders) in a directory; empty when it cannot be read.
 std::vector<std::string> list_directory(const std::string& directory);
+bool is_directory(const std::string& directory);
 // The name as it stands on disk of the file named `name` in any letter case.
 std::optional<std::string> find_file(const std::string& directory, const std::string& name);
 std::string join_path(const std::string& directory, const std::string& name);
