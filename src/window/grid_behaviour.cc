@@ -160,6 +160,10 @@ void TFrm_Hoofd::DBGrid_VerliezenKeyDown(ui::DbGrid& sender, WORD& key, ui::Shif
 }
 
 void TFrm_Hoofd::DBGrid_VerliezenExit() {
+  // Only a move to another control of this window leaves the grid. When the
+  // window itself loses the focus (a message box comes up, the user turns to
+  // another program, the window closes) the line being typed stays pending.
+  if (GetActiveWindow() != handle()) return;
   if (DBGrid_Verliezen) DBGrid_Verliezen->repaint();
   // The focus also leaves the grid when the window closes, after the
   // declarant view has closed the table; a closed table has nothing to read.
@@ -172,6 +176,9 @@ void TFrm_Hoofd::NoEmptyRecord(ui::Control* control) {
   if (!grid) return;
   try {
     grid->repaint();
+    // Text still in the cell editor counts: what was typed there would
+    // otherwise be thrown away with a line that only looks empty.
+    grid->update_data();
     bool empty = true;
     for (int i = 0; i < grid->column_count(); ++i) {
       data::Field* f = grid->column_field(i);

@@ -33,6 +33,12 @@ window_rules::GridBorder BorderOf(const ui::DbGrid& grid) {
 }  // namespace
 
 void TFrm_Hoofd::GTDBForm1GTOnResize() {
+  const int factor = CurrentScreenFactor();
+  // The tabs come first: setting their width makes the page control place its
+  // pages in its display area again, over the proportional bounds the sizer
+  // gave them, and the loss page is laid out in the page's final size.
+  PageControl1->set_tab_width(window_rules::TabWidth(width(), factor));
+
   LayoutLossPage(*DBGrid_Verliezen);
   NormalizeLabelHeights();
   SetStatusPanelWidths(*StatusBar_Verliezen);
@@ -42,7 +48,6 @@ void TFrm_Hoofd::GTDBForm1GTOnResize() {
   // even when every line fits, so the columns never stop short of it.
   ShowScrollBar(DBGrid_Verliezen->handle(), SB_VERT, TRUE);
 
-  const int factor = CurrentScreenFactor();
   window_rules::StatusPanels panels{StatusBar_Overzicht->panel(0).width, StatusBar_Overzicht->panel(1).width,
                                     StatusBar_Overzicht->panel(2).width};
   // Across panel 3 of the overview's bar. Its top and height are those of the
@@ -51,8 +56,6 @@ void TFrm_Hoofd::GTDBForm1GTOnResize() {
   window_rules::Bounds progress = window_rules::ProgressBar1Bounds(
       width(), panels, factor, StatusBar_Overzicht->top(), StatusBar_Overzicht->height());
   ProgressBar1->set_bounds(progress.left, progress.top, progress.width, progress.height);
-
-  PageControl1->set_tab_width(window_rules::TabWidth(width(), factor));
 }
 
 void TFrm_Hoofd::LayoutLossPage(ui::DbGrid& grid) {
