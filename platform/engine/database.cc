@@ -15,7 +15,12 @@ namespace {
 // A directory of Paradox tables. Open tables are shared while anyone holds them.
 class DirectoryDatabase : public Database {
  public:
-  explicit DirectoryDatabase(std::string directory) : directory_(std::move(directory)) {}
+  explicit DirectoryDatabase(std::string directory) : directory_(std::move(directory)) {
+    // "dir" and "dir/" are one directory, so they share their open tables.
+    while (directory_.size() > 1 && (directory_.back() == '/' || directory_.back() == '\\') &&
+           directory_[directory_.size() - 2] != ':')
+      directory_.pop_back();
+  }
 
   const std::string& directory() const override { return directory_; }
 

@@ -22,8 +22,11 @@ int offset_of(const TableSchema& schema, int field) {
 
 int record_width(const TableSchema& schema) { return offset_of(schema, static_cast<int>(schema.fields.size())); }
 
+// "Verliezen.db: " before a message, or nothing for a schema of no table.
+std::string where(const TableSchema& s) { return s.table_name.empty() ? "" : s.table_name + ": "; }
+
 [[noreturn]] void wrong_kind(const TableSchema& s, const FieldDef& f, const char* what) {
-  throw base::DbError(s.table_name + ": field '" + f.name + "': " + what);
+  throw base::DbError(where(s) + "field '" + f.name + "': " + what);
 }
 
 bool integral(double v) { return std::isfinite(v) && std::floor(v) == v; }
@@ -51,7 +54,7 @@ void check_range(const TableSchema& s, const FieldDef& f, int64_t v, int64_t lo,
 Record::Record(std::shared_ptr<const TableSchema> schema, std::vector<uint8_t> bytes)
     : schema_(std::move(schema)), bytes_(std::move(bytes)) {
   if (static_cast<int>(bytes_.size()) != record_width(*schema_))
-    throw base::DbError(schema_->table_name + ": record of the wrong size");
+    throw base::DbError(where(*schema_) + "record of the wrong size");
 }
 
 Record Record::blank(std::shared_ptr<const TableSchema> schema) {
@@ -61,7 +64,7 @@ Record Record::blank(std::shared_ptr<const TableSchema> schema) {
 
 static void check_field(const TableSchema& s, int field) {
   if (field < 0 || field >= static_cast<int>(s.fields.size()))
-    throw base::DbError(s.table_name + ": field number " + std::to_string(field) + " unknown");
+    throw base::DbError(where(s) + "field number " + std::to_string(field) + " unknown");
 }
 
 bool Record::is_null(int field) const {

@@ -13,7 +13,7 @@ int TableSchema::field_index(const std::string& name) const {
 
 int TableSchema::require_field(const std::string& name) const {
   int i = field_index(name);
-  if (i < 0) throw base::DbError(table_name + ": field '" + name + "' unknown");
+  if (i < 0) throw base::DbError((table_name.empty() ? "" : table_name + ": ") + "field '" + name + "' unknown");
   return i;
 }
 

@@ -72,6 +72,8 @@ TEST_F(HostTables, NamesMatchInAnyCaseWithOrWithoutExtension) {
     EXPECT_TRUE(db_->table_exists(name)) << name;
     EXPECT_EQ(db_->open_table(name), t) << "one open table is shared: " << name;
   }
+  EXPECT_EQ(Database::open_directory(dir_.path() + "/")->open_table("VERLIEZEN"), t)
+      << "every Database on the directory shares the open table and its buffered changes";
   EXPECT_FALSE(db_->table_exists("Verlies"));
   EXPECT_NE(error_of([&] { db_->open_table("Verlies"); }).find("Verlies.db"), std::string::npos);
   EXPECT_NE(error_of([&] { db_->create_table("VERLIEZEN", TableSchema{}); }).find("exists"), std::string::npos);
