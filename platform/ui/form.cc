@@ -53,7 +53,9 @@ Form::Form(const FormSettings& settings, base::Component* owner)
 }
 
 Form::~Form() {
-  if (menu_ && handle()) SetMenu(handle(), nullptr);
+  // The menu is a component of its own; the window must not destroy it too.
+  if (handle()) SetMenu(handle(), nullptr);
+  menu_ = nullptr;
 }
 
 void Form::notify_created() {
