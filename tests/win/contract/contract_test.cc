@@ -276,4 +276,15 @@ TEST(ShippedLibrary, ExportsGetVerliezenAtOrdinalOneOnly) {
   FreeLibrary(dll);
 }
 
+// A host may free the library and load it again in one run: the second
+// start-up must find nothing of the first (window classes, globals) in its way.
+TEST(ShippedLibrary, LoadsAgainAfterUnload) {
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("load " + std::to_string(round));
+    HMODULE dll = LoadLibraryA(VZ_SHIPPED_DLL);
+    ASSERT_NE(dll, nullptr) << "error " << GetLastError();
+    EXPECT_TRUE(FreeLibrary(dll));
+  }
+}
+
 }  // namespace
