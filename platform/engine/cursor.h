@@ -6,7 +6,9 @@
 //
 // Changes made through a cursor are buffered until save_changes() (the
 // engine's DbiSaveChanges) or until the cursor closes; other cursors of the
-// same process see them at once.
+// same process see them at once. Alpha keys compare by their bytes (the
+// "ascii" sort order), case-insensitive indexes after folding Windows-1252
+// letters to upper case.
 #include <cstdint>
 #include <string>
 
@@ -62,8 +64,9 @@ class Cursor {
   // to the one before when it was the last; no current record when none is left.
   virtual void remove() = 0;
 
-  // The engine's DbiSaveChanges: writes this cursor's buffered changes to the
-  // table files. Returns 0 on success, an engine error code otherwise.
+  // The engine's DbiSaveChanges: writes the buffered changes of this cursor's
+  // table (made through any of its cursors) to the table files, whole blocks
+  // at a time. Returns 0 on success, an engine error code otherwise.
   virtual int save_changes() = 0;
 };
 
