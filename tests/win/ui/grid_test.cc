@@ -256,4 +256,121 @@ TEST_F(GridTest, DataAwareEditFollowsTheRowAndWritesOnExit) {
   EXPECT_EQ(db->stored(), (std::vector<uitest::Line>{{"Huur", 100}, {"Fiets", 200}}));
 }
 
+TEST_F(GridTest, MouseSelectsACellAndASecondClickOpensTheEditor) {
+  build({{"Huur", 100}, {"Auto", 200}, {"Fiets", 300}});
+  struct Step {
+    int screen_row, column;
+    int rec_no, selected;
+    bool editor;
+  };
+  const std::vector<Step> steps = {
+      {3, 1, 3, 1, false},  // a click on another cell selects it
+      {3, 1, 3, 1, true},   // a click on the selected cell edits it
+      {1, 0, 1, 0, false},  // and a click elsewhere closes the editor
+  };
+  std::vector<Step> got;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] { grid->set_focus(); });
+    for (const Step& s : steps) {
+      RECT r;
+      d.on_ui([&] { r = grid->cell_rect(s.screen_row, s.column); });
+      d.click(grid->handle(), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      d.on_ui([&] {
+        got.push_back({s.screen_row, s.column, db->table.rec_no(), grid->selected_index(), grid->editor_mode()});
+      });
+    }
+  });
+  ASSERT_EQ(got.size(), steps.size());
+  for (size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(got[i].rec_no, steps[i].rec_no) << "step " << i;
+    EXPECT_EQ(got[i].selected, steps[i].selected) << "step " << i;
+    EXPECT_EQ(got[i].editor, steps[i].editor) << "step " << i;
+  }
+}
+
+TEST_F(GridTest, TabWalksTheCellsAndAppendsAfterTheLastOne) {
+  build({{"Huur", 100}});
+  std::vector<std::string> cells;
+  auto where = [&] {
+    cells.push_back(std::to_string(db->table.rec_no()) + ":" + std::to_string(grid->selected_index()) +
+                    (state() == DataSetState::Insert ? " new" : ""));
+  };
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] { grid->set_focus(); });
+    d.key(VK_TAB);
+    d.on_ui(where);
+    d.key(VK_TAB);  // past the last cell of the last row: a new row
+    d.on_ui(where);
+    d.key(VK_TAB, ui::kShift);
+    d.on_ui(where);
+    d.key(VK_ESCAPE);
+    d.on_ui(where);
+  });
+  EXPECT_EQ(cells, (std::vector<std::string>{"1:1", "2:0 new", "1:1", "1:1"}));
+  EXPECT_EQ(db->stored(), (std::vector<uitest::Line>{{"Huur", 100}}));
+}
+
+TEST_F(GridTest, EscapePutsTheStoredValuesBack) {
+  build({{"Huur", 100}});
+  std::string shown;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] { grid->set_focus(); });
+    d.type("Auto");
+    d.key(VK_TAB);  // "Auto" goes into the field
+    d.key(VK_ESCAPE);
+    d.on_ui([&] { shown = db->table.field_by_name("OMSCHRIJVING")->display_text(); });
+  });
+  EXPECT_EQ(shown, "Huur");
+  EXPECT_EQ(state(), DataSetState::Browse);
+  EXPECT_EQ(db->stored(), (std::vector<uitest::Line>{{"Huur", 100}}));
+}
+
+TEST_F(GridTest, CurrentRowStaysInViewAndTheScrollBarFollows) {
+  std::vector<uitest::Line> lines;
+  for (int i = 1; i <= 30; ++i) lines.push_back({"Regel " + std::to_string(i), static_cast<double>(i)});
+  build(lines);
+  int visible = 0, top_after_end = 0, row_after_end = 0, scroll_pos = 0, top_after_home = 0;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] {
+      grid->set_focus();
+      visible = grid->visible_row_count();
+    });
+    d.key(VK_END, ui::kCtrl);
+    d.on_ui([&] {
+      top_after_end = grid->top_row();
+      row_after_end = grid->row();
+      SCROLLINFO si = {};
+      si.cbSize = sizeof si;
+      si.fMask = SIF_POS;
+      GetScrollInfo(grid->handle(), SB_VERT, &si);
+      scroll_pos = si.nPos;
+    });
+    d.on_ui([&] { SendMessageA(grid->handle(), WM_VSCROLL, SB_PAGEUP, 0); });
+    d.key(VK_HOME, ui::kCtrl);
+    d.on_ui([&] { top_after_home = grid->top_row(); });
+  });
+  ASSERT_LT(visible, 30);
+  EXPECT_EQ(top_after_end, 30 - visible + 1);
+  EXPECT_EQ(row_after_end, visible);
+  EXPECT_EQ(scroll_pos, top_after_end - 1);
+  EXPECT_EQ(top_after_home, 1);
+}
+
+TEST_F(GridTest, DraggingATitleBorderResizesTheColumn) {
+  build({{"Huur", 100}});
+  int width = 0;
+  driver.run(*form, [&](uitest::Driver& d) {
+    RECT t;
+    d.on_ui([&] { t = grid->cell_rect(0, 0); });
+    POINT from = {t.right, (t.top + t.bottom) / 2};
+    d.on_ui([&] {
+      SendMessageA(grid->handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+      SendMessageA(grid->handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x - 50, from.y));
+      SendMessageA(grid->handle(), WM_LBUTTONUP, 0, MAKELPARAM(from.x - 50, from.y));
+      width = grid->column(0).width;
+    });
+  });
+  EXPECT_EQ(width, 250);
+}
+
 }  // namespace
