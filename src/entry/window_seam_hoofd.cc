@@ -30,8 +30,12 @@ void ReleaseWindow() {
 void start_application() {
   if (application) return;
   application = new ui::Application();
-  store::CreateDataModule1(application);
+  // The entry point creates DataModule1 with the application object as its
+  // owner; made here too when it has not, so a load never lacks it.
+  if (!store::DataModule1) store::CreateDataModule1(application);
 }
+
+base::Component* application_object() { return application; }
 
 void create_loss_window() {
   if (!application) throw base::Exception("Verliezen: de bibliotheek is niet gestart");

@@ -6,6 +6,7 @@
 #include "platform/ui/db_edit.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/page_control.h"
+#include "platform/ui/status_bar.h"
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
 #include "src/store/declarant_view.h"
@@ -74,6 +75,10 @@ void TFrm_Hoofd::SwitchDeclarant(int declarant) {
   entry::call_state().declarant = declarant;
   store::OpenDeclarantView();
   ShowDeclarantBanner();
+  // The name and role panels are painted from the call state; have them
+  // painted again for the new declarant.
+  StatusBar_Verliezen->invalidate();
+  StatusBar_Overzicht->invalidate();
   PageControl1Change();
 }
 
