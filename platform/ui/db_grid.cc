@@ -59,7 +59,8 @@ void GridEditor::handle_message(Message& m) {
     }
     case WM_CHAR: {
       char ch = static_cast<char>(m.wparam);
-      grid_->key_press(ch, true);
+      // A character the grid hands on has been through its events already.
+      if (!grid_->forwarding_) grid_->key_press(ch, true);
       if (ch == 0) return;
       bool printable = static_cast<unsigned char>(ch) >= 32;
       if (printable || ch == 8) {
@@ -490,7 +491,14 @@ void DbGrid::key_press(char& ch, bool from_editor) {
     show_editor();
     if (editor_mode()) {
       editor_->set_text("");
-      SendMessageA(editor_->handle(), WM_CHAR, static_cast<unsigned char>(ch), 0);
+      forwarding_ = true;
+      try {
+        SendMessageA(editor_->handle(), WM_CHAR, static_cast<unsigned char>(ch), 0);
+      } catch (...) {
+        forwarding_ = false;
+        throw;
+      }
+      forwarding_ = false;
     }
   }
   ch = 0;

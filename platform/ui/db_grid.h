@@ -189,6 +189,7 @@ class DbGrid : public Control {
   Canvas* canvas_ = nullptr;
   const engine::Record* drawn_row_ = nullptr;
   int drawn_screen_row_ = 0;
+  bool forwarding_ = false;  // a typed character goes on to the new editor
   int resizing_ = -1;
   int resize_start_x_ = 0;
   int resize_start_width_ = 0;

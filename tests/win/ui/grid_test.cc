@@ -131,6 +131,8 @@ TEST_F(GridTest, AmountColumnRefusesWhatIsNoPartOfANumber) {
 TEST_F(GridTest, KeyEventsOfTheEditorReachTheGridWithTheGridAsSender) {
   build({{"Huur", 100}});
   std::vector<std::string> log;
+  int presses = 0;
+  grid->on_key_press = [&](ui::DbGrid&, char&) { ++presses; };
   grid->on_key_down = [&](ui::DbGrid& g, WORD& key, ui::Shift) {
     if (key == 'X') log.push_back(std::string("down ") + (g.editor() ? "with editor" : "no editor"));
     if (g.editor()) g.editor()->set_color(ui::kYellow);
@@ -146,6 +148,7 @@ TEST_F(GridTest, KeyEventsOfTheEditorReachTheGridWithTheGridAsSender) {
     });
   });
   EXPECT_EQ(log, (std::vector<std::string>{"down no editor", "down with editor"}));
+  EXPECT_EQ(presses, 2) << "the character that opens the editor is seen once";
   EXPECT_EQ(editor_back, 0x0000FFFFu);
 }
 
