@@ -222,4 +222,38 @@ TEST(DemoFormTest, TopLevelMenuItemActsOnAClick) {
   EXPECT_EQ(demo.help_clicks, 1);
 }
 
+TEST(DemoFormTest, CheckedMenuItemsShowTheCheckedColour) {
+  ui::Application app;
+  ui::FormSettings s;
+  s.client_width = 300;
+  s.client_height = 200;
+  auto* form = new ui::Form(s, &app);
+  auto* menu = new ui::MainMenu(form);
+  auto& view = menu->add("Beeld");
+  view.add("Raster").set_checked(true);
+  view.add("Uit").set_enabled(false);
+  auto* painter = new ui::MenuPainter(form, menu);
+  painter->set_icon_back_color(kIconBack);
+  painter->set_checked_color(0x000080FF);
+  painter->set_menu_color(kMenuBack);
+  form->set_menu(menu);
+  uitest::Driver driver;
+  COLORREF checked = 0, icon = 0;
+  driver.run(*form, [&](uitest::Driver& d) {
+    RECT item{};
+    d.on_ui([&] { GetMenuItemRect(form->handle(), menu->handle(), 0, &item); });
+    d.click_screen((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    d.wait_until([] { return find_popup_menu() != nullptr && IsWindowVisible(find_popup_menu()); });
+    RECT pr{};
+    GetWindowRect(find_popup_menu(), &pr);
+    // The check box of the first item, and the bare icon column of the second.
+    checked = uitest::screen_pixel(pr.left + 6, pr.top + 6);
+    icon = uitest::screen_pixel(pr.left + 8, pr.top + 30);
+    d.key(VK_ESCAPE);
+    d.key(VK_ESCAPE);
+  });
+  EXPECT_EQ(checked, 0x000080FFu);
+  EXPECT_EQ(icon, kIconBack);
+}
+
 }  // namespace
