@@ -11,6 +11,7 @@ export WINEARCH="${WINEARCH:-win32}"
 
 vz_xvfb_pid=""
 vz_wineserver_pid=""
+vz_watchdog_pid=""
 
 # Number of parallel jobs: the processor count, kept between 1 and 8.
 vz_jobs() {
@@ -65,8 +66,26 @@ vz_start_wine() {
   wineboot </dev/null >/dev/null 2>&1
 }
 
+# Ends Xvfb and the wineserver should this script die without running its
+# EXIT trap (SIGKILL, a lost terminal): a small loop that watches the script.
+vz_start_watchdog() {
+  local script_pid=$$ xvfb="$vz_xvfb_pid" server="$vz_wineserver_pid"
+  (
+    trap '' INT
+    while kill -0 "$script_pid" 2>/dev/null; do sleep 2; done
+    [ -n "$server" ] && { wineserver -k >/dev/null 2>&1; kill "$server" 2>/dev/null; }
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+  ) </dev/null >/dev/null 2>&1 &
+  vz_watchdog_pid=$!
+}
+
 # Ends what vz_start_display and vz_start_wine started, by process id.
 vz_cleanup() {
+  if [ -n "$vz_watchdog_pid" ]; then
+    kill "$vz_watchdog_pid" 2>/dev/null || true
+    wait "$vz_watchdog_pid" 2>/dev/null || true
+    vz_watchdog_pid=""
+  fi
   if [ -n "$vz_wineserver_pid" ]; then
     wineserver -k >/dev/null 2>&1 || true
     kill "$vz_wineserver_pid" 2>/dev/null || true
