@@ -56,6 +56,9 @@ HostArguments parse_host_arguments(const std::vector<std::string>& args) {
       result.top = parse_int32(option, in.value_of(option));
       result.right = parse_int32(option, in.value_of(option));
       result.bottom = parse_int32(option, in.value_of(option));
+    } else if (option == "--calls") {
+      result.calls = parse_int32(option, in.value_of(option));
+      if (result.calls < 1) throw std::invalid_argument("--calls: at least 1");
     } else {
       throw std::invalid_argument("unknown argument '" + option + "'");
     }
@@ -66,11 +69,12 @@ HostArguments parse_host_arguments(const std::vector<std::string>& args) {
 }
 
 const char* host_usage() {
-  return "usage: host.exe --db DIR --id N [--declarant N] [--rect LEFT TOP RIGHT BOTTOM]\n"
+  return "usage: host.exe --db DIR --id N [--declarant N] [--rect LEFT TOP RIGHT BOTTOM] [--calls N]\n"
          "  --db DIR       database directory, registered as alias ZENTRA09\n"
          "  --id N         ID of the belastingplichtige in Belplichtige.db\n"
          "  --declarant N  1 belastingplichtige (default), 2 fiscal partner\n"
-         "  --rect L T R B host window rectangle (default 100 100 740 580)\n";
+         "  --rect L T R B host window rectangle (default 100 100 740 580)\n"
+         "  --calls N      calls of GetVerliezen in one load of the library (default 1)\n";
 }
 
 }  // namespace host

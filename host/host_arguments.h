@@ -1,8 +1,10 @@
 #pragma once
 // The stand-in host's command line:
 //   host.exe --db DIR --id N [--declarant N] [--rect LEFT TOP RIGHT BOTTOM]
-// --db and --id are required; the declarant defaults to 1 and the rectangle
-// to 100 100 740 580. Numbers are decimal 32-bit signed integers; the
+//            [--calls N]
+// --db and --id are required; the declarant defaults to 1, the rectangle
+// to 100 100 740 580 and the number of calls in one load of the library to
+// 1 (at least 1). Numbers are decimal 32-bit signed integers; the
 // declarant is passed on unchecked, as a real host would.
 
 #include <cstdint>
@@ -16,6 +18,7 @@ struct HostArguments {
   int32_t belastingplichtige_id = 0;
   int32_t declarant = 1;
   int32_t left = 100, top = 100, right = 740, bottom = 580;
+  int32_t calls = 1;
 };
 
 // Parses the arguments after the program name. Throws std::invalid_argument

@@ -42,21 +42,27 @@ int run(const host::HostArguments& args) {
   HWND window = host::create_host_window(args.left, args.top, args.right, args.bottom);
   const void* get_verliezen = load_get_verliezen();
 
-  host::Rect rect{args.left, args.top, args.right, args.bottom};
-  int32_t last_declarant = 0;
-  host::RegisterCallReport report = host::call_register_convention(
-      get_verliezen, args.declarant, args.belastingplichtige_id,
-      static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), &rect, &last_declarant);
+  // Each call gets the same arguments, as a host that opens the losses again;
+  // the library stays loaded between the calls.
+  for (int32_t call = 1; call <= args.calls; ++call) {
+    host::Rect rect{args.left, args.top, args.right, args.bottom};
+    int32_t last_declarant = 0;
+    host::RegisterCallReport report = host::call_register_convention(
+        get_verliezen, args.declarant, args.belastingplichtige_id,
+        static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), &rect, &last_declarant);
 
-  std::printf("LastDeclarant=%d\n", static_cast<int>(last_declarant));
-  host::print_totals(args.database_directory, args.belastingplichtige_id);
-  std::fflush(stdout);
-  DestroyWindow(window);
-  if (!host::kept_contract(report)) {
-    std::fprintf(stderr, "host: GetVerliezen broke the calling contract (ESP moved %d)\n",
-                 static_cast<int>(report.esp_delta));
-    return 3;
+    if (args.calls > 1) std::printf("call %d\n", static_cast<int>(call));
+    std::printf("LastDeclarant=%d\n", static_cast<int>(last_declarant));
+    host::print_totals(args.database_directory, args.belastingplichtige_id);
+    std::fflush(stdout);
+    if (!host::kept_contract(report)) {
+      std::fprintf(stderr, "host: GetVerliezen broke the calling contract (ESP moved %d)\n",
+                   static_cast<int>(report.esp_delta));
+      DestroyWindow(window);
+      return 3;
+    }
   }
+  DestroyWindow(window);
   return 0;
 }
 

@@ -15,7 +15,9 @@ namespace host {
 namespace {
 
 std::string verliezen_of(engine::Database& db, const char* table, int32_t id) {
-  auto cursor = db.open_table(table)->open_cursor();
+  // The totals tables are keyed by the host's own NR; the belastingplichtige's
+  // row is found by ID through the secondary index.
+  auto cursor = db.open_table(table)->open_cursor("Index_Totalen");
   if (!cursor->seek(engine::Value(static_cast<int64_t>(id)))) return "<none>";
   engine::Record record = cursor->record();
   int field = record.schema().field_index("VERLIEZEN");
