@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/errors.h"
+#include "platform/engine/alias.h"
+#include "platform/engine/dbi.h"
+#include "platform/ui/menu_painter.h"
+#include "src/support/constants.h"
 #include "platform/data/table.h"
 #include "platform/ui/application.h"
 #include "platform/ui/db_grid.h"
@@ -55,6 +59,12 @@ TEST_F(LifecycleTest, OpensOnTheLossPageWithTheHostHiddenAndRestoresTheHostAfter
       EXPECT_EQ(w.StatusBar_Verliezen->panel(0).text, "Bladeren");
       EXPECT_EQ(store::DataModule1->Tbl_Verliezen->record_count(), 2);
       EXPECT_NE(ui::Application::current()->icon(), nullptr);
+      EXPECT_EQ(engine::net_file_dir(), dir());
+      EXPECT_EQ(w.XPMenu1->colors.icon_back, support::ColorMenuIconBack);
+      EXPECT_EQ(w.XPMenu1->colors.selection, support::ColorMenuSelect);
+      EXPECT_EQ(w.XPMenu1->colors.checked, support::ColorMenuChecked);
+      EXPECT_EQ(w.XPMenu1->colors.menu_back, support::ColorMenuBack);
+      EXPECT_FALSE(ui::Application::current()->update_format_settings());
     });
     d.key(VK_F12);
   });
@@ -206,6 +216,48 @@ TEST_F(LifecycleTest, TheTotalsFlagCarriesOverFromOneCallToTheNext) {
     TearDown();
     SetUp();
   }
+}
+
+}  // namespace
+}  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+// A database that cannot be opened is reported inside the window, which
+// still opens, and closes again.
+TEST_F(WindowTest, TablesThatCannotBeOpenedAreReportedAndTheWindowStillOpens) {
+  engine::forget_alias(store::RuntimeAliasName);
+  engine::define_alias(store::RuntimeAliasName, dir() + "\\ontbreekt");
+  std::string box;
+  CallArgs args;
+  args.before_show = [&](uitest::Driver& d) { box = d.answer_message_box(IDOK, 20000); };
+  int last = Call(args, [&](uitest::Driver& d) {
+    OnWindow(d, [](TFrm_Hoofd& w) { EXPECT_TRUE(w.visible()); });
+    d.key(VK_F12);
+  });
+  EXPECT_NE(box.find("Fout bij openen tabellen"), std::string::npos) << box;
+  EXPECT_EQ(last, 1);
+}
+
+BOOL CALLBACK CountWindow(HWND, LPARAM lp) {
+  ++*reinterpret_cast<int*>(lp);
+  return TRUE;
+}
+
+// Every call releases its window: the thread owns no more windows after
+// many calls than after the first.
+TEST_F(LifecycleTest, ManyCallsLeaveNoWindowsBehind) {
+  auto thread_windows = [] {
+    int n = 0;
+    EnumThreadWindows(GetCurrentThreadId(), &CountWindow, reinterpret_cast<LPARAM>(&n));
+    return n;
+  };
+  Call({}, [](uitest::Driver& d) { d.key(VK_F12); });
+  int after_first = thread_windows();
+  for (int i = 0; i < 5; ++i) Call({}, [](uitest::Driver& d) { d.key(VK_F12); });
+  EXPECT_LE(thread_windows(), after_first);
+  EXPECT_EQ(StoredTotal("B_Totalen", 7), 1250);
 }
 
 }  // namespace

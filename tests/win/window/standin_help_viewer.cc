@@ -1,0 +1,18 @@
+// Stands in for the help viewer in the help test: the file the shell asked it
+// to open goes into help_opened.txt beside this program, one line per start.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char** argv) {
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string out = self;
+  out = out.substr(0, out.find_last_of('\\') + 1) + "help_opened.txt";
+  if (FILE* f = std::fopen(out.c_str(), "a")) {
+    std::fprintf(f, "%s\n", argc > 1 ? argv[1] : "");
+    std::fclose(f);
+  }
+  return 0;
+}
