@@ -274,9 +274,11 @@ void DbGrid::show_editor() {
   if (!options_.editing || !dataset_usable()) return;
   data::Field* f = selected_field();
   if (!f) return;
-  if (!editor_) editor_ = new GridEditor(this);
+  // On an empty data set editing starts a new row (DataSet::edit appends).
+  if (row() < 1 && dataset()->is_empty() && !link_->edit()) return;
   int r = row();
   if (r < 1) return;
+  if (!editor_) editor_ = new GridEditor(this);
   RECT cell = cell_rect(r, selected_);
   editor_->set_font(font());
   bool was_shown = editor_mode();
@@ -622,6 +624,15 @@ void DbGrid::draw_row(HDC dc, int screen_row, int rec_no) {
   }
   drawn_row_ = nullptr;
   drawn_screen_row_ = 0;
+  if (options_.column_lines) {
+    HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    for (int i = 0; i < column_count(); ++i) {
+      RECT r = cell_rect(screen_row, i);
+      RECT line = {r.right, r.top, r.right + 1, r.bottom + (options_.row_lines ? 1 : 0)};
+      FillRect(dc, &line, b);
+    }
+    DeleteObject(b);
+  }
   if (options_.row_lines) {
     RECT last = cell_rect(screen_row, std::max(0, column_count() - 1));
     RECT line = {0, last.bottom, last.right, last.bottom + 1};

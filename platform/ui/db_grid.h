@@ -48,6 +48,9 @@ namespace ui {
 
 class DbGrid;
 
+// What the grid offers. The indicator column and multiple selection are not
+// offered: their flags are kept for the caller's own use (a layout that
+// counts the indicator's width) and change nothing on screen.
 struct GridOptions {
   bool editing = true;
   bool titles = true;

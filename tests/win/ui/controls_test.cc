@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/ui/application.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/edit.h"
 #include "platform/ui/form.h"
 #include "platform/ui/label.h"
@@ -231,6 +234,31 @@ TEST_F(ControlsTest, ProgressBarStepsUpToItsMaximum) {
     positions.push_back(bar->position());
   }
   EXPECT_EQ(positions, (std::vector<int>{10, 20, 25, 25}));
+}
+
+TEST_F(ControlsTest, MessageDialogsTellTheirKindInTheTitle) {
+  struct Case {
+    ui::DialogType type;
+  };
+  const std::vector<Case> cases = {{ui::DialogType::warning}, {ui::DialogType::error}, {ui::DialogType::information}};
+  std::vector<std::string> answers;
+  std::vector<int> results;
+  driver.run(*form, [&](uitest::Driver& d) {
+    // The box blocks the UI thread until a third thread answers it.
+    auto answered = [&](const std::function<void()>& show) {
+      std::string answer;
+      std::thread answering([&] { answer = d.answer_message_box(IDOK); });
+      d.on_ui(show);
+      answering.join();
+      answers.push_back(answer);
+    };
+    for (const Case& c : cases)
+      answered([&] { results.push_back(ui::message_dialog("Fout: Statusbarvakjes", c.type)); });
+    answered([&] { ui::message_box(form->handle(), "Fout bij uitvoeren", "Verliezen", MB_OK); });
+  });
+  EXPECT_EQ(answers, (std::vector<std::string>{"Warning|Fout: Statusbarvakjes", "Error|Fout: Statusbarvakjes",
+                                               "Information|Fout: Statusbarvakjes", "Verliezen|Fout bij uitvoeren"}));
+  EXPECT_EQ(results, (std::vector<int>{IDOK, IDOK, IDOK}));
 }
 
 }  // namespace

@@ -72,6 +72,20 @@ TEST_F(GridTest, TypedRowsReachTheTable) {
   EXPECT_EQ(db->stored(), (std::vector<uitest::Line>{{"Huur", 500}}));
 }
 
+TEST_F(GridTest, TypingIntoAnEmptyTableStartsANewRow) {
+  build();
+  std::string text;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] { grid->set_focus(); });
+    d.type("Huur");
+    d.on_ui([&] { text = grid->editor() ? grid->editor()->text() : "<no editor>"; });
+    d.key(VK_RETURN);
+    d.on_ui([&] { db->table.post(); });
+  });
+  EXPECT_EQ(text, "Huur");
+  EXPECT_EQ(db->stored(), (std::vector<uitest::Line>{{"Huur", 0}}));
+}
+
 TEST_F(GridTest, EditorWritesItsTextWhenTheDataSetPosts) {
   build({{"Huur", 100}});
   driver.run(*form, [&](uitest::Driver& d) {
