@@ -55,9 +55,15 @@ int run(const host::HostArguments& args) {
     std::printf("LastDeclarant=%d\n", static_cast<int>(last_declarant));
     host::print_totals(args.database_directory, args.belastingplichtige_id);
     std::fflush(stdout);
-    if (!host::kept_contract(report)) {
-      std::fprintf(stderr, "host: GetVerliezen broke the calling contract (ESP moved %d)\n",
-                   static_cast<int>(report.esp_delta));
+    const bool rect_kept = rect.left == args.left && rect.top == args.top &&
+                           rect.right == args.right && rect.bottom == args.bottom;
+    if (!host::kept_contract(report) || !rect_kept) {
+      std::fprintf(stderr,
+                   "host: GetVerliezen broke the calling contract (ESP moved %d, EBX %08lx, "
+                   "ESI %08lx, EDI %08lx, EBP %08lx, rectangle %s)\n",
+                   static_cast<int>(report.esp_delta), static_cast<unsigned long>(report.ebx),
+                   static_cast<unsigned long>(report.esi), static_cast<unsigned long>(report.edi),
+                   static_cast<unsigned long>(report.ebp), rect_kept ? "kept" : "written");
       DestroyWindow(window);
       return 3;
     }
