@@ -129,11 +129,15 @@ LRESULT CALLBACK Control::subclass_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM l
 
 LRESULT Control::dispatch(UINT msg, WPARAM wp, LPARAM lp) {
   Message m{msg, wp, lp, 0};
+  HWND hwnd = hwnd_;
   try {
     handle_message(m);
   } catch (const std::exception& e) {
+    // A paint that failed must not be asked for again and again.
+    if (msg == WM_PAINT && IsWindow(hwnd)) ValidateRect(hwnd, nullptr);
     handle_exception(this, e);
   } catch (...) {
+    if (msg == WM_PAINT && IsWindow(hwnd)) ValidateRect(hwnd, nullptr);
     handle_exception(this, base::Exception("Unknown error"));
   }
   return m.result;

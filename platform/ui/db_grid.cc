@@ -1,6 +1,7 @@
 #include "platform/ui/db_grid.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "platform/base/format_settings.h"
 #include "platform/data/data_link.h"
@@ -651,17 +652,28 @@ void DbGrid::paint(HDC target) {
   HBRUSH back = CreateSolidBrush(to_rgb(color()));
   FillRect(dc, &client, back);
   DeleteObject(back);
-  if (options_.titles) draw_titles(dc);
-  if (dataset_usable()) {
-    data::DataSet* ds = dataset();
-    int total = ds->record_count() + (ds->state() == data::DataSetState::Insert ? 1 : 0);
-    int visible = visible_row_count() + 1;  // a partly shown row at the bottom
-    for (int i = 0; i < visible && top_ + i <= total; ++i) draw_row(dc, i + 1, top_ + i);
+  // A row that cannot be read ends the drawing; what was drawn still shows
+  // and the error goes on after the bitmap is released.
+  std::exception_ptr failure;
+  try {
+    if (options_.titles) draw_titles(dc);
+    if (dataset_usable()) {
+      data::DataSet* ds = dataset();
+      int total = ds->record_count() + (ds->state() == data::DataSetState::Insert ? 1 : 0);
+      int visible = visible_row_count() + 1;  // a partly shown row at the bottom
+      for (int i = 0; i < visible && top_ + i <= total; ++i) draw_row(dc, i + 1, top_ + i);
+    }
+  } catch (...) {
+    failure = std::current_exception();
+    canvas_ = nullptr;
+    drawn_row_ = nullptr;
+    drawn_screen_row_ = 0;
   }
   BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
   SelectObject(dc, old);
   DeleteObject(bmp);
   DeleteDC(dc);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void DbGrid::handle_message(Message& m) {
@@ -669,7 +681,12 @@ void DbGrid::handle_message(Message& m) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(handle(), &ps);
-      paint(dc);
+      try {
+        paint(dc);
+      } catch (...) {
+        EndPaint(handle(), &ps);
+        throw;
+      }
       EndPaint(handle(), &ps);
       return;
     }

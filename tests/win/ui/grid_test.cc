@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "grid_fixture.h"
+#include "platform/base/errors.h"
 #include "platform/data/field.h"
 #include "platform/ui/application.h"
 #include "platform/ui/db_edit.h"
@@ -248,6 +249,30 @@ TEST_F(GridTest, DrawingHandlerColoursShowOnScreen) {
   EXPECT_EQ(focused_cell, 0x00775100u);
   EXPECT_EQ(current_row, 0x00A87200u);
   EXPECT_EQ(other_row, 0x00FFFFFFu);
+}
+
+TEST_F(GridTest, AFailingDrawingHandlerIsReportedOncePerPaint) {
+  build({{"Huur", 100}});
+  int reported = 0;
+  app.on_exception = [&](base::Component*, const std::exception&) { ++reported; };
+  bool fail = false;
+  grid->on_draw_column_cell = [&](ui::DbGrid&, const RECT&, int, const ui::GridColumn&, ui::GridDrawState) {
+    if (fail) throw base::DbError("Lines.db: damaged block");
+  };
+  int after_one_paint = 0;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] {
+      fail = true;
+      grid->invalidate();
+    });
+    d.settle();
+    d.settle();
+    d.on_ui([&] {
+      after_one_paint = reported;
+      fail = false;
+    });
+  });
+  EXPECT_EQ(after_one_paint, 1);
 }
 
 TEST_F(GridTest, DataAwareEditFollowsTheRowAndWritesOnExit) {
