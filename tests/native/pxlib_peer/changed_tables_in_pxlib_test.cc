@@ -95,7 +95,9 @@ TEST(ChangedTablesInPxlib, OurSeededLossLinesAfterChanges) {
   EXPECT_TRUE(lossdb::check_tables(dir.path(), report).empty()) << report.str();
 }
 
-TEST(ChangedTablesInPxlib, PxlibsKeyedTableAfterOurChanges) {
+class PxlibsTableAfterOurChanges : public ::testing::TestWithParam<int> {};
+
+TEST_P(PxlibsTableAfterOurChanges, ReadsTheSame) {
   TempDir dir;
   std::vector<PxField> fields = {{"ID", pxfLong, 4}, {"NAAM", pxfAlpha, 20}, {"BEDRAG", pxfCurrency, 8}};
   std::vector<std::vector<PxCell>> rows;
@@ -107,7 +109,7 @@ TEST(ChangedTablesInPxlib, PxlibsKeyedTableAfterOurChanges) {
     amount.dval = i * 1.5;
     rows.push_back({id, name, amount});
   }
-  write_with_pxlib(dir.file("PEER.DB"), fields, rows, 2, 1, dir.file("PEER.PX"));
+  write_with_pxlib(dir.file("PEER.DB"), fields, rows, 2, 1, dir.file("PEER.PX"), GetParam());
   {
     auto db = engine::Database::open_directory(dir.path());
     auto table = db->open_table("peer");
@@ -129,7 +131,11 @@ TEST(ChangedTablesInPxlib, PxlibsKeyedTableAfterOurChanges) {
   auto cursor = table->open_cursor();
   EXPECT_TRUE(cursor->seek(engine::Value(int64_t{5 + 20 * 599})));
   EXPECT_FALSE(cursor->seek(engine::Value(int64_t{0}))) << "record 0 was removed";
+  EXPECT_EQ(read_with_pxlib(dir.file("PEER.DB")).file_version, GetParam()) << "the table keeps its level";
 }
+
+// Level 7 and level 5 tables (pxlib's file versions 70 and 50).
+INSTANTIATE_TEST_SUITE_P(Levels, PxlibsTableAfterOurChanges, ::testing::Values(70, 50));
 
 }  // namespace
 }  // namespace pxpeer

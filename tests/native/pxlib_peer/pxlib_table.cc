@@ -155,7 +155,7 @@ PxTable read_with_pxlib(const std::string& path) {
 
 void write_with_pxlib(const std::string& path, const std::vector<PxField>& fields,
                       const std::vector<std::vector<PxCell>>& rows, int block_kib, int key_fields,
-                      const std::string& index_path) {
+                      const std::string& index_path, int file_version) {
   Doc doc;
   int type = key_fields > 0 ? pxfFileTypIndexDB : pxfFileTypNonIndexDB;
   if (PX_create_file(doc.get(), make_fields(fields), static_cast<int>(fields.size()), path.c_str(), type) < 0) {
@@ -164,6 +164,7 @@ void write_with_pxlib(const std::string& path, const std::vector<PxField>& field
   doc.opened();
   // pxlib takes the block size from its header until the first block is made.
   doc.get()->px_head->px_maxtablesize = block_kib;
+  doc.get()->px_head->px_fileversion = file_version;
   if (key_fields > 0) PX_set_value(doc.get(), "numprimkeys", static_cast<float>(key_fields));
   for (size_t r = 0; r < rows.size(); ++r) {
     std::vector<pxval_t> cells(fields.size());

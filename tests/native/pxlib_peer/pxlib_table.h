@@ -46,10 +46,11 @@ PxTable read_with_pxlib(const std::string& path);
 
 // Writes a table with pxlib: records go in the given order; key_fields > 0
 // makes a keyed table (rows must then be in key order) and writes its .PX
-// beside it at index_path.
+// beside it at index_path. file_version 70 makes a level 7 table; pxlib
+// writes anything lower as a level 5 table (version byte 0x0B).
 void write_with_pxlib(const std::string& path, const std::vector<PxField>& fields,
                       const std::vector<std::vector<PxCell>>& rows, int block_kib, int key_fields = 0,
-                      const std::string& index_path = "");
+                      const std::string& index_path = "", int file_version = 70);
 
 
 }  // namespace pxpeer

@@ -79,6 +79,7 @@ struct Case {
   std::vector<PxField> fields;
   // Keyed tables: the key values of row i, ascending and unique.
   std::function<std::vector<PxCell>(int)> key_of;
+  int file_version = 70;
 };
 
 std::vector<PxField> every_type() {
@@ -105,6 +106,11 @@ std::vector<Case> cases() {
       {"unkeyed_wide_32k", 32, 0, 2500,
        {{"OMSCHRIJVING", pxfAlpha, 70}, {"BEDRAG", pxfCurrency, 8}, {"ID", pxfLong, 4}, {"AANGEVER", pxfAlpha, 1}},
        nullptr},
+      // Older hosts keep level 5 tables.
+      {"level5_keyed_on_long_2k", 2, 1, 700,
+       {{"ID", pxfLong, 4}, {"OMSCHRIJVING", pxfAlpha, 70}, {"BEDRAG", pxfCurrency, 8}, {"AANGEVER", pxfAlpha, 1}},
+       [](int i) { return std::vector<PxCell>{long_cell(i + 1)}; }, 50},
+      {"level5_every_type_unkeyed_4k", 4, 0, 200, every_type(), nullptr, 50},
   };
 }
 
@@ -132,10 +138,12 @@ class PxlibTablesInEngine : public ::testing::TestWithParam<Case> {};
 TEST_P(PxlibTablesInEngine, OpenWithTheSameFieldsAndRecords) {
   const Case& c = GetParam();
   TempDir dir;
-  write_with_pxlib(dir.file("PEER.DB"), c.fields, make_rows(c), c.block_kib, c.key_fields, dir.file("PEER.PX"));
+  write_with_pxlib(dir.file("PEER.DB"), c.fields, make_rows(c), c.block_kib, c.key_fields, dir.file("PEER.PX"),
+                   c.file_version);
   // What pxlib reads back of its own file is the reference.
   PxTable reference = read_with_pxlib(dir.file("PEER.DB"));
   ASSERT_EQ(reference.block_kib, c.block_kib);
+  ASSERT_EQ(reference.file_version, c.file_version);
   ASSERT_EQ(reference.rows.size(), static_cast<size_t>(c.rows));
 
   auto db = engine::Database::open_directory(dir.path());
