@@ -52,6 +52,17 @@ void ToolBar::handle_message(Message& m) {
     FillRect(dc, &r, b);
     DeleteObject(b);
     if (edges_) DrawEdge(dc, &r, BDR_SUNKENINNER, edges_);
+    if (on_paint) {
+      try {
+        Canvas canvas(dc);
+        canvas.set_font(font());
+        canvas.set_brush_color(color());
+        on_paint(*this, canvas);
+      } catch (...) {
+        EndPaint(handle(), &ps);
+        throw;
+      }
+    }
     EndPaint(handle(), &ps);
     return;
   }

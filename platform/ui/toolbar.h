@@ -6,6 +6,10 @@
 // button_height plus its edges high (42 for 40-pixel buttons). canvas()
 // gives a canvas over its client area for text painted on top of the bar;
 // such text is no part of the bar's own painting and goes at its next paint.
+// on_paint, when set, runs after each paint of the bar with a canvas like
+// canvas(), for text that should outlast repaints.
+#include <functional>
+
 #include "platform/ui/canvas.h"
 #include "platform/ui/control.h"
 
@@ -27,6 +31,8 @@ class ToolBar : public Control {
   // A canvas over the bar's client area with the bar's font and its colour
   // as brush.
   ClientCanvas canvas();
+
+  std::function<void(ToolBar&, Canvas&)> on_paint;
 
  protected:
   void handle_message(Message& m) override;

@@ -187,6 +187,29 @@ TEST_F(ControlsTest, ToolBarPaintsItsColourAndCanvasTextOnIt) {
   EXPECT_EQ(text_back, 0x000000FFu);
 }
 
+TEST_F(ControlsTest, ToolBarPaintHandlerTextOutlastsRepaints) {
+  auto* bar = new ui::ToolBar(form);
+  bar->set_color(0x0000BF00);
+  int paints = 0;
+  bar->on_paint = [&](ui::ToolBar& b, ui::Canvas& c) {
+    ++paints;
+    c.set_brush_color(ui::kBlack);
+    c.fill_rect(RECT{b.width() - 20, 10, b.width() - 10, 20});
+  };
+  COLORREF painted = 0, ground = 0;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] {
+      bar->repaint();
+      bar->repaint();
+      painted = uitest::pixel(bar->handle(), bar->width() - 15, 15);
+      ground = uitest::pixel(bar->handle(), bar->width() - 30, 15);
+    });
+  });
+  EXPECT_GE(paints, 2);
+  EXPECT_EQ(painted, 0u);
+  EXPECT_EQ(ground, 0x0000BF00u);
+}
+
 TEST_F(ControlsTest, RichTextShowsItsColourAndLines) {
   auto* memo = new ui::RichText(form);
   memo->set_bounds(10, 10, 400, 100);
