@@ -49,6 +49,39 @@ TEST_F(FormTest, ModalShowRunsEventsInOrderAndHidesOnClose) {
   EXPECT_NE(form->handle(), nullptr);  // hidden, not destroyed
 }
 
+TEST_F(FormTest, DesignSettingsGiveTheWindowsStyle) {
+  struct Case {
+    const char* name;
+    ui::BorderIcons icons;
+    bool sizeable;
+    DWORD present, absent, ex_present, ex_absent;
+  };
+  const std::vector<Case> cases = {
+      {"menu and help only", {true, false, false, true}, true, WS_SYSMENU | WS_THICKFRAME,
+       WS_MINIMIZEBOX | WS_MAXIMIZEBOX, WS_EX_CONTEXTHELP, 0},
+      // Windows shows no help button next to minimise and maximise buttons.
+      {"all buttons", {true, true, true, true}, false, WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, WS_THICKFRAME,
+       0, WS_EX_CONTEXTHELP},
+  };
+  for (const Case& c : cases) {
+    ui::FormSettings s = settings();
+    s.border_icons = c.icons;
+    s.sizeable = c.sizeable;
+    s.color = ui::kSilver;
+    s.caption = "Nog te verrekenen verliezen uit box I";
+    Form form(s, &app);
+    DWORD style = GetWindowLongA(form.handle(), GWL_STYLE), ex = GetWindowLongA(form.handle(), GWL_EXSTYLE);
+    EXPECT_EQ(style & c.present, c.present) << c.name;
+    EXPECT_EQ(style & c.absent, 0u) << c.name;
+    EXPECT_EQ(ex & c.ex_present, c.ex_present) << c.name;
+    EXPECT_EQ(ex & c.ex_absent, 0u) << c.name;
+    EXPECT_EQ(form.caption(), "Nog te verrekenen verliezen uit box I");
+    EXPECT_EQ(form.client_width(), 300) << c.name;
+    EXPECT_EQ(form.client_height(), 200) << c.name;
+    EXPECT_EQ(style & (WS_HSCROLL | WS_VSCROLL), 0u) << c.name;
+  }
+}
+
 TEST_F(FormTest, ExceptionInCloseHandlerKeepsTheFormOpen) {
   auto* form = new Form(settings(), &app);
   int attempts = 0;
