@@ -76,7 +76,6 @@ class TableCheck {
 
   void run() {
     walk_primary();
-    check_primary_search();
     for (size_t i = 0; i < schema_.indexes.size(); ++i) check_secondary(i);
   }
 
@@ -109,7 +108,9 @@ class TableCheck {
     }
     std::unordered_set<std::string> keys;
     engine::Value previous_key;
-    int repeats = 0, disorder = 0;  // a damaged table is reported, not listed
+    int repeats = 0, disorder = 0, missing = 0;  // a damaged table is reported, not listed
+    // Every record must also be found through the primary index by its key.
+    auto searcher = table_->open_cursor();
     bool numeric_key = schema_.key_fields > 0 && is_numeric(schema_.fields[0].type);
     for (bool more = cursor->first(); more; more = cursor->next()) {
       engine::Record r = cursor->record();
@@ -124,6 +125,9 @@ class TableCheck {
           fault("record " + std::to_string(facts_.records) + " is out of primary key order");
         }
         previous_key = key;
+        if (!searcher->seek(key) || field_bytes(searcher->record(), 0) != field_bytes(r, 0)) {
+          if (++missing <= 5) fault("primary index does not find record " + std::to_string(facts_.records) + " by its key");
+        }
       }
       for (size_t i = 0; i < first_fields.size(); ++i) {
         if (first_fields[i] < 0) continue;
@@ -132,6 +136,7 @@ class TableCheck {
       }
     }
     if (repeats > 5) fault(std::to_string(repeats - 5) + " more records repeat a primary key");
+    if (missing > 5) fault(std::to_string(missing - 5) + " more records the primary index does not find");
     if (disorder > 5) fault(std::to_string(disorder - 5) + " more records are out of primary key order");
     std::sort(facts_.sorted_hashes.begin(), facts_.sorted_hashes.end());
     uint64_t counted = cursor->count();
@@ -139,23 +144,6 @@ class TableCheck {
       fault("counts " + std::to_string(counted) + " records but " + std::to_string(facts_.records) +
             " can be read");
     }
-  }
-
-  // Every record must be found through the primary index by its key.
-  void check_primary_search() {
-    if (schema_.key_fields == 0) return;
-    auto walker = table_->open_cursor();
-    auto searcher = table_->open_cursor();
-    uint64_t n = 0;
-    int missing = 0;
-    for (bool more = walker->first(); more; more = walker->next()) {
-      ++n;
-      engine::Record r = walker->record();
-      if (!searcher->seek(r.get(0)) || field_bytes(searcher->record(), 0) != field_bytes(r, 0)) {
-        if (++missing <= 5) fault("primary index does not find record " + std::to_string(n) + " by its key");
-      }
-    }
-    if (missing > 5) fault(std::to_string(missing - 5) + " more records the primary index does not find");
   }
 
   void check_secondary(size_t i) {
