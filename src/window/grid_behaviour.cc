@@ -149,13 +149,13 @@ void TFrm_Hoofd::GTDBForm1GTOnKeyPress(char& key) {
   SendMessageA(handle(), WM_NEXTDLGCTL, 0, 0);
 }
 
-void TFrm_Hoofd::DBGrid_VerliezenKeyPress(ui::DbGrid& sender, char& key) {
+void TFrm_Hoofd::DBGrid_VerliezenKeyPress(ui::DbGrid& /*sender*/, char& key) {
   if (DBGrid_Verliezen && DBGrid_Verliezen->selected_index() == kAmountColumn) {
     window_rules::FilterAmountKey(key);
   }
 }
 
-void TFrm_Hoofd::DBGrid_VerliezenKeyDown(ui::DbGrid& sender, WORD& key, ui::Shift shift) {
+void TFrm_Hoofd::DBGrid_VerliezenKeyDown(ui::DbGrid& sender, WORD& /*key*/, ui::Shift /*shift*/) {
   if (ui::GridEditor* editor = sender.editor()) editor->set_color(ui::kYellow);
 }
 
@@ -165,8 +165,8 @@ void TFrm_Hoofd::DBGrid_VerliezenExit() {
   // another program, the window closes) the line being typed stays pending.
   if (GetActiveWindow() != handle()) return;
   if (DBGrid_Verliezen) DBGrid_Verliezen->repaint();
-  // The focus also leaves the grid when the window closes, after the
-  // declarant view has closed the table; a closed table has nothing to read.
+  // A declarant view that could not open leaves the table closed, with
+  // nothing to read again.
   data::Table* losses = store::DataModule1 ? store::DataModule1->Tbl_Verliezen : nullptr;
   if (losses && losses->active()) losses->refresh();
 }
