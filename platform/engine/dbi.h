@@ -29,6 +29,7 @@ constexpr int DBIERR_WRITEERR = 0x2202;     // the files could not be written
 constexpr int DBIERR_NOSUCHTABLE = 0x2A04;
 constexpr int DBIERR_KEYVIOL = 0x2601;
 constexpr int DBIERR_NOSUCHINDEX = 0x2710;
+constexpr int DBIERR_LOCKED = 0x2801;       // another program holds the table's lock
 
 // Writes the cursor's buffered changes to the files; returns an error code.
 int DbiSaveChanges(Cursor* cursor);

@@ -13,6 +13,7 @@
 #include "platform/engine/record.h"
 #include "platform/engine/table_cursor.h"
 #include "platform/paradox/field_codec.h"
+#include "platform/paradox/journal.h"
 
 namespace engine {
 namespace {
@@ -134,6 +135,12 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
   std::shared_ptr<ParadoxTable> t(new ParadoxTable());
   t->name_ = file_name;
   const std::string path = join_path(directory, file_name);
+  t->journal_path_ = path + ".jnl";
+  t->lock_ = std::make_unique<LockFile>(lock_file_path(directory, file_name), file_name);
+  Reading reading(*t);
+  // A journal here without a save flag: a save cut off before the flag was
+  // written, or left by a process that kept its lock file elsewhere.
+  if (paradox::file_exists(t->journal_path_)) t->recover();
   FileHeader h = peek_header(path, file_name);
   const std::string stem = table_stem(file_name);
   std::string index_path;
@@ -152,6 +159,7 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
   t->schema_ = schema;
   if (h.file_type == paradox::kKeyedData) t->load_secondaries(directory, stem);
   for (const auto& s : t->secondaries_) schema->indexes.push_back(s.def);
+  t->seen_counter_ = t->lock_->read_state().counter;
   return t;
 }
 
@@ -261,6 +269,117 @@ ParadoxTable::~ParadoxTable() {
   } catch (...) {
     // Nothing can be reported from here; save_changes() reports write errors.
   }
+  // Closing the lock file lets go of every lock still held.
+}
+
+ParadoxTable::Reading::Reading(ParadoxTable& table) : table_(table) {
+  ++table_.reading_depth_;
+  if (table_.reading_ || table_.writing_ || !table_.lock_) return;
+  try {
+    table_.lock_->lock(LockFile::Lock::Reader, false, "read it");
+    table_.reading_ = true;
+    if (table_.data_) table_.catch_up();
+  } catch (...) {
+    if (table_.reading_) table_.lock_->unlock(LockFile::Lock::Reader);
+    table_.reading_ = false;
+    --table_.reading_depth_;
+    throw;
+  }
+}
+
+ParadoxTable::Reading::~Reading() {
+  if (--table_.reading_depth_ == 0 && table_.reading_) {
+    table_.lock_->unlock(LockFile::Lock::Reader);
+    table_.reading_ = false;
+  }
+}
+
+std::vector<paradox::RecordFile*> ParadoxTable::files() {
+  std::vector<paradox::RecordFile*> all;
+  if (data_) all.push_back(data_.get());
+  for (auto& s : secondaries_) all.push_back(s.file.get());
+  return all;
+}
+
+void ParadoxTable::catch_up() {
+  LockFile::State state = lock_->read_state();
+  if (state.saving) {
+    recover();
+    state = lock_->read_state();
+  }
+  if (state.counter != seen_counter_) {
+    reload_files();
+    seen_counter_ = state.counter;
+  }
+}
+
+void ParadoxTable::recover() {
+  // Undoing a save needs the table to itself: both locks, exclusively.
+  const bool had_writer = writing_;
+  if (reading_) lock_->unlock(LockFile::Lock::Reader);
+  try {
+    if (!had_writer) lock_->lock(LockFile::Lock::Writer, true, "undo an interrupted save");
+    try {
+      lock_->lock(LockFile::Lock::Reader, true, "undo an interrupted save");
+      try {
+        paradox::replay_journal(journal_path_, name_);
+        LockFile::State state = lock_->read_state();
+        ++state.counter;  // every process reads the files again
+        state.saving = false;
+        lock_->write_state(state);
+      } catch (...) {
+        lock_->unlock(LockFile::Lock::Reader);
+        throw;
+      }
+      lock_->unlock(LockFile::Lock::Reader);
+    } catch (...) {
+      if (!had_writer) lock_->unlock(LockFile::Lock::Writer);
+      throw;
+    }
+    if (!had_writer) lock_->unlock(LockFile::Lock::Writer);
+  } catch (...) {
+    if (reading_) lock_->lock(LockFile::Lock::Reader, false, "read it");
+    throw;
+  }
+  if (reading_) lock_->lock(LockFile::Lock::Reader, false, "read it");
+}
+
+void ParadoxTable::reload_files() {
+  for (paradox::RecordFile* f : files()) f->reload();
+  ++generation_;
+  for (const auto& s : secondaries_)
+    if (s.file->size() != data_->size())
+      throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (" + std::to_string(s.file->size()) +
+                          " entries for " + std::to_string(data_->size()) + " records)");
+}
+
+void ParadoxTable::begin_change() {
+  if (writing_ || !lock_) return;
+  if (reading_) {
+    lock_->unlock(LockFile::Lock::Reader);
+    reading_ = false;
+  }
+  lock_->lock(LockFile::Lock::Writer, true, "change it");
+  writing_ = true;
+  try {
+    lock_->lock(LockFile::Lock::Reader, false, "read it");
+    try {
+      catch_up();
+    } catch (...) {
+      lock_->unlock(LockFile::Lock::Reader);
+      throw;
+    }
+    lock_->unlock(LockFile::Lock::Reader);
+  } catch (...) {
+    release_writer();
+    throw;
+  }
+}
+
+void ParadoxTable::release_writer() {
+  if (!writing_) return;
+  lock_->unlock(LockFile::Lock::Writer);
+  writing_ = false;
 }
 
 std::unique_ptr<Cursor> ParadoxTable::open_cursor(const std::string& index_name) {
@@ -357,6 +476,8 @@ paradox::Slot ParadoxTable::locate(const Bytes& record) {
 }
 
 Bytes ParadoxTable::insert(Bytes record) {
+  begin_change();
+  Reading reading(*this);
   if (record.size() != static_cast<size_t>(data_->record_size())) throw base::DbError(name_ + ": record of the wrong size");
   const uint32_t auto_before = data_->auto_inc();
   fill_autoincrement(record);
@@ -389,6 +510,8 @@ Bytes ParadoxTable::insert(Bytes record) {
 }
 
 Bytes ParadoxTable::update(const Bytes& old_record, Bytes new_record) {
+  begin_change();
+  Reading reading(*this);
   if (new_record.size() != old_record.size()) throw base::DbError(name_ + ": record of the wrong size");
   const auto& fields = data_->fields();
   for (const auto& f : fields)
@@ -450,6 +573,8 @@ void ParadoxTable::repoint_hints(const std::vector<Bytes>& moved, uint32_t block
 }
 
 void ParadoxTable::remove(const Bytes& record) {
+  begin_change();
+  Reading reading(*this);
   paradox::Slot slot = locate(record);
   std::vector<Bytes> entries;
   for (size_t i = 0; i < secondaries_.size(); ++i) {
@@ -468,8 +593,67 @@ void ParadoxTable::remove(const Bytes& record) {
 
 void ParadoxTable::save() {
   if (!data_) return;  // opening failed
-  data_->flush();
-  for (auto& s : secondaries_) s.file->flush();
+  std::vector<paradox::RecordFile*> dirty;
+  for (paradox::RecordFile* f : files())
+    if (f->dirty()) dirty.push_back(f);
+  if (dirty.empty()) {
+    release_writer();
+    return;
+  }
+  // Readers of other processes wait while the blocks are written.
+  lock_->lock(LockFile::Lock::Reader, true, "save it");
+  try {
+    write_files(dirty);
+  } catch (...) {
+    lock_->unlock(LockFile::Lock::Reader);
+    throw;
+  }
+  lock_->unlock(LockFile::Lock::Reader);
+  release_writer();
+}
+
+void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
+  std::vector<paradox::JournalFile> parts;
+  try {
+    for (paradox::RecordFile* f : dirty) f->stage();
+    for (paradox::RecordFile* f : dirty) f->journal_parts(parts);
+    paradox::write_journal(journal_path_, parts, name_);
+  } catch (const base::Exception& e) {
+    // Nothing was written to the table: the changes stay for another try.
+    throw base::DbError(name_ + ": changes could not be saved (" + e.what() + ")", DBIERR_WRITEERR);
+  }
+  LockFile::State state = lock_->read_state();
+  try {
+    state.saving = true;
+    lock_->write_state(state);
+    for (paradox::RecordFile* f : dirty) f->flush();
+    for (paradox::RecordFile* f : dirty) f->sync();
+    // Removing the journal is the moment the save counts.
+    paradox::save_step();
+    if (std::remove(journal_path_.c_str()) != 0)
+      throw base::DbError(name_ + ": cannot remove the journal " + journal_path_);
+  } catch (const base::Exception& e) {
+    std::string outcome = "the table is kept as it was before";
+    try {
+      paradox::replay_journal(journal_path_, name_);
+      reload_files();
+    } catch (const base::Exception& again) {
+      outcome = std::string("undoing failed too: ") + again.what();
+    }
+    ++state.counter;
+    state.saving = paradox::file_exists(journal_path_);
+    try {
+      lock_->write_state(state);
+    } catch (...) {
+    }
+    seen_counter_ = state.counter;
+    release_writer();
+    throw base::DbError(name_ + ": changes could not be saved (" + e.what() + "); " + outcome, DBIERR_WRITEERR);
+  }
+  ++state.counter;
+  state.saving = false;
+  lock_->write_state(state);
+  seen_counter_ = state.counter;
 }
 
 }  // namespace engine

@@ -5,10 +5,17 @@
 // Every change goes through insert/update/remove here, which keep the data,
 // the primary index and every secondary index in step, so cursors only walk.
 // Changes stay in memory (block-sized) until save() or the table closes.
+//
+// Several processes may open the same table (see lock_file.h). Reads happen
+// inside a Reading scope, which first catches up with other processes' saves;
+// a change first takes the table's writer lock, held until the save; a save
+// goes through a rollback journal (see paradox/journal.h), so it is written
+// whole or not at all.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/engine/lock_file.h"
 #include "platform/engine/table.h"
 #include "platform/engine/value.h"
 #include "platform/paradox/record_file.h"
@@ -49,9 +56,29 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   paradox::Bytes insert(paradox::Bytes record);
   paradox::Bytes update(const paradox::Bytes& old_record, paradox::Bytes new_record);
   void remove(const paradox::Bytes& record);
-  // Writes buffered changes; throws base::DbError when they cannot be written.
+  // Writes buffered changes whole or not at all and lets go of the writer
+  // lock; throws base::DbError when they cannot be written (the files then
+  // stay as they were; changes the files may already hold are taken back).
   void save();
   uint64_t generation() const { return generation_; }
+
+  // Every read of the table's files lies inside one: the outermost takes the
+  // shared reader lock and reads the files again when another process saved
+  // them (or undoes a save that was cut off). Scopes nest.
+  class Reading {
+   public:
+    explicit Reading(ParadoxTable& table);
+    ~Reading();
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+   private:
+    ParadoxTable& table_;
+  };
+  // Called before a change, outside any Reading scope where possible: takes
+  // the writer lock (kept until the save) and catches up with other saves.
+  // Throws base::DbError (DBIERR_LOCKED) when another process keeps it.
+  void begin_change();
 
  private:
   struct Secondary {
@@ -64,12 +91,24 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   void fill_autoincrement(paradox::Bytes& record);
   paradox::Slot locate(const paradox::Bytes& record);
   void repoint_hints(const std::vector<paradox::Bytes>& moved, uint32_t block);
+  std::vector<paradox::RecordFile*> files();
+  void catch_up();
+  void recover();
+  void reload_files();
+  void release_writer();
+  void write_files(const std::vector<paradox::RecordFile*>& dirty);
 
   std::string name_;
   std::shared_ptr<TableSchema> schema_;
   std::unique_ptr<paradox::RecordFile> data_;
   std::vector<Secondary> secondaries_;
   uint64_t generation_ = 0;
+  std::string journal_path_;
+  std::unique_ptr<LockFile> lock_;
+  uint64_t seen_counter_ = 0;  // the lock file's change counter the files were read at
+  int reading_depth_ = 0;
+  bool reading_ = false;  // holds the reader lock shared
+  bool writing_ = false;  // holds the writer lock
 };
 
 }  // namespace engine

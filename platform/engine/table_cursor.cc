@@ -100,6 +100,7 @@ paradox::Slot TableCursor::range_start() {
 }
 
 void TableCursor::set_index(const std::string& index_name) {
+  ParadoxTable::Reading reading(*table_);
   int index = table_->index_number(index_name);
   std::optional<paradox::Bytes> record;
   if (current_ && current_slot().valid()) record = this->record().bytes();
@@ -111,6 +112,7 @@ void TableCursor::set_index(const std::string& index_name) {
 }
 
 void TableCursor::set_range(const Value& key) {
+  ParadoxTable::Reading reading(*table_);
   if (index_ < 0 && !table_->keyed()) throw base::DbError(table_->name() + ": a range needs an index");
   range_ = table_->first_field_key(index_, key);
   if (!first()) current_.reset();
@@ -119,6 +121,7 @@ void TableCursor::set_range(const Value& key) {
 void TableCursor::clear_range() { range_.reset(); }
 
 bool TableCursor::first() {
+  ParadoxTable::Reading reading(*table_);
   paradox::Slot s = range_start();
   if (!s.valid()) return false;
   place_on(order().read(s), s);
@@ -126,6 +129,7 @@ bool TableCursor::first() {
 }
 
 bool TableCursor::last() {
+  ParadoxTable::Reading reading(*table_);
   paradox::RecordFile& file = order();
   paradox::Slot s;
   if (range_) {
@@ -141,6 +145,7 @@ bool TableCursor::last() {
 }
 
 bool TableCursor::next() {
+  ParadoxTable::Reading reading(*table_);
   if (!current_) return first();
   paradox::RecordFile& file = order();
   paradox::Slot s = current_slot();
@@ -159,6 +164,7 @@ bool TableCursor::next() {
 }
 
 bool TableCursor::prior() {
+  ParadoxTable::Reading reading(*table_);
   if (!current_) return last();
   paradox::RecordFile& file = order();
   paradox::Slot s = current_slot();
@@ -181,6 +187,7 @@ bool TableCursor::prior() {
 }
 
 bool TableCursor::seek(const Value& key) {
+  ParadoxTable::Reading reading(*table_);
   if (index_ < 0 && !table_->keyed()) throw base::DbError(table_->name() + ": the table has no key to search by");
   paradox::Bytes k = table_->first_field_key(index_, key);
   paradox::RecordFile& file = order();
@@ -194,6 +201,7 @@ bool TableCursor::seek(const Value& key) {
 }
 
 Record TableCursor::record() const {
+  ParadoxTable::Reading reading(*table_);
   if (!current_) throw base::DbError(table_->name() + ": no current record");
   paradox::Slot s = current_slot();
   if (!s.valid()) throw base::DbError(table_->name() + ": the current record was deleted");
@@ -202,12 +210,14 @@ Record TableCursor::record() const {
 }
 
 std::string TableCursor::bookmark() const {
+  ParadoxTable::Reading reading(*table_);
   if (!current_) return "";
   paradox::Bytes record = this->record().bytes();
   return to_hex(table_->keyed() ? table_->primary_key(record) : record);
 }
 
 bool TableCursor::go_to(const std::string& bookmark) {
+  ParadoxTable::Reading reading(*table_);
   paradox::Bytes bytes;
   if (!from_hex(bookmark, bytes) || bytes.empty()) return false;
   paradox::RecordFile& data = table_->order_file(-1);
@@ -228,6 +238,7 @@ bool TableCursor::go_to(const std::string& bookmark) {
 }
 
 uint64_t TableCursor::count() {
+  ParadoxTable::Reading reading(*table_);
   paradox::RecordFile& file = order();
   if (!range_) return file.size();
   uint64_t n = 0;
@@ -240,18 +251,24 @@ uint64_t TableCursor::count() {
 }
 
 void TableCursor::insert(const Record& record) {
+  table_->begin_change();
+  ParadoxTable::Reading reading(*table_);
   if (record.bytes().size() != static_cast<size_t>(table_->order_file(-1).record_size()))
     throw base::DbError(table_->name() + ": record of another table");
   place_on_record(table_->insert(record.bytes()));
 }
 
 void TableCursor::update(const Record& record) {
+  table_->begin_change();
+  ParadoxTable::Reading reading(*table_);
   paradox::Bytes old = this->record().bytes();
   if (record.bytes().size() != old.size()) throw base::DbError(table_->name() + ": record of another table");
   place_on_record(table_->update(old, record.bytes()));
 }
 
 void TableCursor::remove() {
+  table_->begin_change();
+  ParadoxTable::Reading reading(*table_);
   paradox::Bytes old = this->record().bytes();
   paradox::RecordFile& file = order();
   paradox::Slot s = current_slot();

@@ -28,7 +28,11 @@ uint64_t file_size(std::FILE* f) {
 }  // namespace
 
 Pager::Pager(std::string path, std::string label, std::FILE* file, bool writable)
-    : path_(std::move(path)), label_(std::move(label)), file_(file), writable_(writable) {}
+    : path_(std::move(path)), label_(std::move(label)), file_(file), writable_(writable) {
+  // Whole blocks go straight to the file: no stdio buffer that could hold
+  // bytes another process has since rewritten.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+}
 
 Pager::~Pager() {
   if (file_) std::fclose(file_);
@@ -134,16 +138,20 @@ void Pager::flush() {
   if (!dirty()) return;
   check_writable();
   for (auto& [n, block] : dirty_) {
+    save_step();
     seek(header_.size() + static_cast<uint64_t>(n - 1) * block_size_);
     if (std::fwrite(block->data(), 1, block_size_, file_) != block_size_)
       throw base::DbError(label_ + ": cannot write block " + std::to_string(n));
   }
   if (header_dirty_ || !dirty_.empty()) {
+    save_step();
     seek(0);
     if (std::fwrite(header_.data(), 1, header_.size(), file_) != header_.size())
       throw base::DbError(label_ + ": cannot write the header");
   }
   if (std::fflush(file_) != 0) throw base::DbError(label_ + ": cannot write the file");
+  if (!dirty_.empty())
+    file_size_ = std::max<uint64_t>(file_size_, header_.size() + static_cast<uint64_t>(dirty_.rbegin()->first) * block_size_);
   dirty_.clear();
   blocks_on_disk_ = block_count_;
   header_on_disk_ = header_;
@@ -155,6 +163,44 @@ void Pager::discard() {
   block_count_ = blocks_on_disk_;
   header_ = header_on_disk_;
   header_dirty_ = false;
+}
+
+JournalFile Pager::journal_part() {
+  JournalFile part;
+  part.path = path_;
+  part.old_size = file_size_;
+  if (!dirty()) return part;
+  part.pieces.emplace_back(0, header_on_disk_);
+  for (const auto& entry : dirty_) {
+    const uint64_t offset = header_.size() + static_cast<uint64_t>(entry.first - 1) * block_size_;
+    if (offset >= file_size_) continue;  // beyond the old end: the truncation undoes it
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(block_size_, file_size_ - offset));
+    Bytes old(n);
+    seek(offset);
+    if (std::fread(old.data(), 1, n, file_) != n)
+      throw base::DbError(label_ + ": cannot read block " + std::to_string(entry.first) + " for the journal");
+    part.pieces.emplace_back(offset, std::move(old));
+  }
+  return part;
+}
+
+void Pager::sync() {
+  if (!writable_) return;
+  save_step();
+  if (!sync_file(file_)) throw base::DbError(label_ + ": cannot flush the file to disk");
+}
+
+void Pager::reload() {
+  dirty_.clear();
+  cache_.clear();
+  header_dirty_ = false;
+  file_size_ = file_size(file_);
+  if (file_size_ < header_.size()) throw base::DbError(label_ + ": damaged header (file shorter than its header)");
+  seek(0);
+  if (std::fread(header_.data(), 1, header_.size(), file_) != header_.size())
+    throw base::DbError(label_ + ": cannot read the header");
+  header_on_disk_ = header_;
+  set_block_size(block_size_);
 }
 
 }  // namespace paradox

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "platform/paradox/bytes.h"
+#include "platform/paradox/journal.h"
 
 namespace paradox {
 
@@ -60,6 +61,15 @@ class Pager {
   uint64_t disk_reads() const { return disk_reads_; }
   void flush();
   void discard();
+
+  // For a save: the old bytes of every range the next flush() overwrites and
+  // the file's length now, to go into the rollback journal.
+  JournalFile journal_part();
+  // Flushes what flush() wrote to the disk itself; throws when it cannot.
+  void sync();
+  // Forgets cached and changed blocks and reads the header and length of the
+  // file again: another process has saved it.
+  void reload();
 
  private:
   Pager(std::string path, std::string label, std::FILE* file, bool writable);

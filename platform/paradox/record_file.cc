@@ -739,4 +739,24 @@ void RecordFile::discard() {
   ++generation_;
 }
 
+void RecordFile::journal_parts(std::vector<JournalFile>& parts) {
+  if (data_->dirty()) parts.push_back(data_->journal_part());
+  if (index_ && index_->dirty()) parts.push_back(index_->journal_part());
+}
+
+void RecordFile::sync() {
+  data_->sync();
+  if (index_) index_->sync();
+}
+
+void RecordFile::reload() {
+  data_->reload();
+  if (index_) index_->reload();
+  header_ = parse_header(data_->header(), label_);
+  if (index_) index_header_ = parse_header(index_->header(), index_->label());
+  headers_changed_ = false;
+  ++generation_;
+  check_structure();
+}
+
 }  // namespace paradox

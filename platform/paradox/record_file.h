@@ -96,6 +96,16 @@ class RecordFile {
   void flush();
   void discard();
 
+  // The steps of a save that covers several files (see journal.h): stage()
+  // puts the counters into the headers, journal_parts() adds the old bytes
+  // the flush will overwrite, flush() writes, sync() puts it on the disk.
+  void stage() { store_headers(); }
+  void journal_parts(std::vector<JournalFile>& parts);
+  void sync();
+  // Reads the files again after another process saved them; slots become
+  // stale, as after any change.
+  void reload();
+
  private:
   struct Entry {
     Bytes key;

@@ -1,0 +1,66 @@
+#pragma once
+// The lock file of one table, shared by every process that opens the table.
+//
+// It holds two OS byte-range locks and a small state record:
+//  - the writer lock, held exclusively from a process's first change of the
+//    table until its save is written, so one process at a time changes it;
+//  - the reader lock, held shared while a process reads blocks, and
+//    exclusively while a save writes them, so no one reads a half-written
+//    block;
+//  - the state: a change counter that every save raises (a reader that sees
+//    it changed reads the table again) and a flag that a save is in progress,
+//    which tells the next reader to look for a journal left by a save that
+//    was cut off.
+// On Linux the locks are fcntl locks of the open file (the open-file kind
+// where the system has it, so two opens in one process exclude each other
+// too); on Windows LockFileEx. A lock that cannot be had within the wait
+// time (lock_wait_ms) gives base::DbError saying the table is in use.
+// A lock file that cannot be opened (a read-only folder) leaves the locks
+// as no-ops: the table can then only be read.
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+class LockFile {
+ public:
+  enum class Lock { Writer, Reader };
+  struct State {
+    uint64_t counter = 0;
+    bool saving = false;
+  };
+
+  LockFile(const std::string& path, const std::string& table_label);
+  ~LockFile();
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Waits up to the lock wait time; what says what the lock was wanted for.
+  void lock(Lock which, bool exclusive, const std::string& what);
+  bool try_lock(Lock which, bool exclusive);
+  void unlock(Lock which);
+
+  State read_state();
+  void write_state(const State& state);
+
+ private:
+  std::string path_;
+  std::string label_;
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+};
+
+// The wait for a lock before giving up, in milliseconds (5000 unless set).
+void set_lock_wait_ms(int ms);
+int lock_wait_ms();
+
+// Where the lock file of a table lies: beside the table when the network
+// control directory is not set or is the table's own directory, otherwise
+// in that directory under a name that also tells the table's directory.
+std::string lock_file_path(const std::string& directory, const std::string& file_name);
+
+}  // namespace engine

@@ -1,0 +1,230 @@
+#include "platform/paradox/journal.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/base/errors.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace paradox {
+namespace {
+
+constexpr char kMagic[8] = {'V', 'Z', 'J', 'O', 'U', 'R', 'N', '1'};
+constexpr char kEnd[8] = {'V', 'Z', 'J', 'E', 'N', 'D', '.', '.'};
+
+void put_u64(Bytes& out, uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void put_u32v(Bytes& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint64_t hash_of(const uint8_t* p, size_t n) {
+  uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a
+  for (size_t i = 0; i < n; ++i) {
+    h ^= p[i];
+    h *= 0x100000001B3ull;
+  }
+  return h;
+}
+
+std::string base_name(const std::string& path) {
+  size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+std::string dir_name(const std::string& path) {
+  size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+// Makes the journal's directory entry durable, so that the journal is found
+// after a power failure that strikes while the table files are written.
+void sync_directory(const std::string& dir) {
+#ifndef _WIN32
+  int fd = ::open(dir.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+#else
+  (void)dir;
+#endif
+}
+
+bool truncate_file(std::FILE* f, uint64_t size) {
+#ifdef _WIN32
+  return _chsize_s(_fileno(f), static_cast<long long>(size)) == 0;
+#else
+  return ::ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
+#endif
+}
+
+bool seek_to(std::FILE* f, uint64_t offset) {
+#ifdef _WIN32
+  return _fseeki64(f, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+}
+
+// A reader over the journal's bytes; any read past the end marks it broken.
+struct Reader {
+  const Bytes& b;
+  size_t at = 0;
+  bool broken = false;
+  uint64_t u(int n) {
+    if (at + n > b.size()) {
+      broken = true;
+      return 0;
+    }
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(b[at + i]) << (8 * i);
+    at += n;
+    return v;
+  }
+  Bytes take(size_t n) {
+    if (n > b.size() - at) {
+      broken = true;
+      return {};
+    }
+    Bytes out(b.begin() + at, b.begin() + at + n);
+    at += n;
+    return out;
+  }
+};
+
+bool read_whole(const std::string& path, Bytes& out) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  uint8_t buf[1 << 16];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// The parts of a whole journal, or false for an incomplete or foreign one.
+bool parse(const Bytes& b, std::vector<JournalFile>& files) {
+  if (b.size() < 8 + 4 + 16 || std::memcmp(b.data(), kMagic, 8) != 0) return false;
+  if (std::memcmp(b.data() + b.size() - 8, kEnd, 8) != 0) return false;
+  Reader tail{b, b.size() - 16};
+  if (tail.u(8) != hash_of(b.data(), b.size() - 16)) return false;
+  Reader r{b, 8};
+  const uint32_t count = static_cast<uint32_t>(r.u(4));
+  for (uint32_t i = 0; i < count && !r.broken; ++i) {
+    JournalFile f;
+    Bytes name = r.take(static_cast<size_t>(r.u(2)));
+    f.path.assign(name.begin(), name.end());
+    f.old_size = r.u(8);
+    const uint32_t pieces = static_cast<uint32_t>(r.u(4));
+    for (uint32_t p = 0; p < pieces && !r.broken; ++p) {
+      uint64_t offset = r.u(8);
+      Bytes old = r.take(static_cast<size_t>(r.u(4)));
+      f.pieces.emplace_back(offset, std::move(old));
+    }
+    files.push_back(std::move(f));
+  }
+  return !r.broken && r.at == b.size() - 16;
+}
+
+void restore(const std::string& path, const JournalFile& part, const std::string& label) {
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  if (!f) {
+    // A file that a save created does not exist yet: nothing to restore.
+    if (!file_exists(path)) return;
+    throw base::DbError(label + ": cannot open " + path + " to undo an interrupted save");
+  }
+  bool ok = true;
+  for (const auto& [offset, old] : part.pieces)
+    ok = ok && seek_to(f, offset) && std::fwrite(old.data(), 1, old.size(), f) == old.size();
+  ok = ok && std::fflush(f) == 0 && truncate_file(f, part.old_size) && sync_file(f);
+  std::fclose(f);
+  if (!ok) throw base::DbError(label + ": cannot write " + path + " to undo an interrupted save");
+}
+
+void (*step_hook)() = nullptr;
+
+}  // namespace
+
+void set_save_step_hook(void (*hook)()) { step_hook = hook; }
+void save_step() {
+  if (step_hook) step_hook();
+}
+
+bool file_exists(const std::string& path) {
+#ifdef _WIN32
+  struct _stat64 st;
+  return _stat64(path.c_str(), &st) == 0;
+#else
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+#endif
+}
+
+bool sync_file(std::FILE* file) {
+  if (std::fflush(file) != 0) return false;
+#ifdef _WIN32
+  return _commit(_fileno(file)) == 0;
+#else
+  return ::fsync(fileno(file)) == 0;
+#endif
+}
+
+void write_journal(const std::string& journal_path, const std::vector<JournalFile>& files,
+                   const std::string& label) {
+  Bytes b(kMagic, kMagic + 8);
+  put_u32v(b, static_cast<uint32_t>(files.size()));
+  for (const JournalFile& f : files) {
+    const std::string name = base_name(f.path);
+    b.push_back(static_cast<uint8_t>(name.size()));
+    b.push_back(static_cast<uint8_t>(name.size() >> 8));
+    b.insert(b.end(), name.begin(), name.end());
+    put_u64(b, f.old_size);
+    put_u32v(b, static_cast<uint32_t>(f.pieces.size()));
+    for (const auto& [offset, old] : f.pieces) {
+      put_u64(b, offset);
+      put_u32v(b, static_cast<uint32_t>(old.size()));
+      b.insert(b.end(), old.begin(), old.end());
+    }
+  }
+  put_u64(b, hash_of(b.data(), b.size()));
+  b.insert(b.end(), kEnd, kEnd + 8);
+  save_step();
+  std::FILE* out = std::fopen(journal_path.c_str(), "wb");
+  if (!out) throw base::DbError(label + ": cannot create the journal " + journal_path);
+  const bool ok = std::fwrite(b.data(), 1, b.size(), out) == b.size() && sync_file(out);
+  std::fclose(out);
+  if (!ok) {
+    std::remove(journal_path.c_str());
+    throw base::DbError(label + ": cannot write the journal " + journal_path);
+  }
+  sync_directory(dir_name(journal_path));
+  save_step();
+}
+
+bool replay_journal(const std::string& journal_path, const std::string& label) {
+  Bytes content;
+  if (!read_whole(journal_path, content)) return false;
+  std::vector<JournalFile> files;
+  if (!parse(content, files)) {
+    std::remove(journal_path.c_str());
+    return false;
+  }
+  const std::string dir = dir_name(journal_path);
+  for (const JournalFile& part : files) restore(dir + "/" + part.path, part, label);
+  if (std::remove(journal_path.c_str()) != 0)
+    throw base::DbError(label + ": cannot remove the journal " + journal_path);
+  sync_directory(dir);
+  return true;
+}
+
+}  // namespace paradox

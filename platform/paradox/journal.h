@@ -1,0 +1,52 @@
+#pragma once
+// The rollback journal that makes a save of a table whole or nothing.
+//
+// Before any block of a table's files is overwritten, the old bytes of every
+// range about to be written, and each file's old length, go to a journal
+// file beside the table; it is flushed to disk before the first table write.
+// When all table files are written and flushed, the journal is deleted: that
+// is the moment the save counts. A journal found later ("hot") means a save
+// was cut off; replaying it puts the old bytes back and truncates each file
+// to its old length, which gives the table as it was before that save.
+//
+// A journal that is incomplete (cut off while it was written) is ignored and
+// removed: the table files were not touched yet in that case.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/paradox/bytes.h"
+
+namespace paradox {
+
+struct JournalFile {
+  std::string path;       // the table file this part restores
+  uint64_t old_size = 0;  // its length before the save
+  std::vector<std::pair<uint64_t, Bytes>> pieces;  // offset and old bytes
+};
+
+// Writes the journal and flushes it (and its directory) to disk. Throws
+// base::DbError naming label when it cannot be written.
+void write_journal(const std::string& journal_path, const std::vector<JournalFile>& files,
+                   const std::string& label);
+
+// Replays a hot journal and removes it. Returns false when there was no
+// journal, or only an incomplete one (removed as well). Throws base::DbError
+// when the journal is whole but the table files cannot be restored; the
+// journal then stays for the next attempt.
+bool replay_journal(const std::string& journal_path, const std::string& label);
+
+bool file_exists(const std::string& path);
+
+// Flushes a file's written bytes to the disk itself.
+bool sync_file(std::FILE* file);
+
+// Called at every step of a save (journal, each block and header written,
+// each file flushed, journal removed), so that crash tests can stop a
+// process between any two of them. Nothing is called unless a test sets it.
+void set_save_step_hook(void (*hook)());
+void save_step();
+
+}  // namespace paradox

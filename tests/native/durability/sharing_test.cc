@@ -1,0 +1,186 @@
+// Two processes on one directory: each appends and changes its own loss
+// lines many times, both save after every change, and neither loses the
+// other's updates. A writer that keeps its changes unsaved holds the table
+// against other writers, who get an error in time instead of hanging, while
+// readers go on reading the saved lines. VZ_SHARE_ROUNDS sets the rounds.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+#include "host/lossdb/commands.h"
+#include "platform/base/errors.h"
+#include "platform/engine/cursor.h"
+#include "platform/engine/database.h"
+#include "platform/engine/dbi.h"
+#include "platform/engine/host_tables.h"
+#include "platform/engine/lock_file.h"
+#include "platform/engine/table.h"
+#include "tests/native/durability/child_process.h"
+#include "tests/native/engine/temp_dir.h"
+
+namespace durabilitytest {
+namespace {
+
+engine::Record line(const engine::Cursor& c, int64_t id, const std::string& text, double amount) {
+  engine::Record r = engine::Record::blank(c.schema_ptr());
+  r.set(c.schema().require_field("ID"), id);
+  r.set(c.schema().require_field("OMSCHRIJVING"), text);
+  r.set(c.schema().require_field("BEDRAG"), amount);
+  r.set(c.schema().require_field("AANGEVER"), "B");
+  return r;
+}
+
+// Declarant `id` appends line r in round r and adds 1000 to line r/2, saving
+// after each; between rounds it counts its lines through the ID index.
+int declarant(const std::string& dir, int64_t id, int rounds) {
+  auto db = engine::Database::open_directory(dir);
+  auto table = db->open_table("Verliezen");
+  auto lines = table->open_cursor();
+  auto own = table->open_cursor("Index_Verliezen");
+  const int nr = lines->schema().require_field("NR");
+  const int amount = lines->schema().require_field("BEDRAG");
+  std::vector<int64_t> numbers;
+  for (int r = 0; r < rounds; ++r) {
+    lines->insert(line(*lines, id, "regel " + std::to_string(r), r));
+    numbers.push_back(lines->record().get(nr).as_int());
+    if (engine::DbiSaveChanges(lines.get()) != 0) return 3;
+    if (!lines->seek(numbers[r / 2])) return 4;
+    engine::Record changed = lines->record();
+    changed.set(amount, changed.get(amount).as_float() + 1000);
+    lines->update(changed);
+    if (engine::DbiSaveChanges(lines.get()) != 0) return 5;
+    own->set_range(id);
+    if (own->count() != static_cast<uint64_t>(r + 1)) return 6;
+  }
+  return 0;
+}
+
+TEST(Sharing, TwoWritersLoseNoUpdate) {
+  const int rounds = env_int("VZ_SHARE_ROUNDS", 150);
+  enginetest::TempDir dir;
+  engine::create_host_tables(*engine::Database::open_directory(dir.path()));
+  {
+    Child a([&] { return declarant(dir.path(), 1, rounds); });
+    Child b([&] { return declarant(dir.path(), 2, rounds); });
+    ASSERT_EQ(a.wait(), 0);
+    ASSERT_EQ(b.wait(), 0);
+  }
+  auto db = engine::Database::open_directory(dir.path());
+  auto cursor = db->open_table("Verliezen")->open_cursor();
+  const engine::TableSchema& s = cursor->schema();
+  std::map<std::pair<int64_t, std::string>, double> found;
+  for (bool more = cursor->first(); more; more = cursor->next()) {
+    engine::Record r = cursor->record();
+    found[{r.get(s.require_field("ID")).as_int(), r.get(s.require_field("OMSCHRIJVING")).as_text()}] =
+        r.get(s.require_field("BEDRAG")).as_float();
+  }
+  ASSERT_EQ(found.size(), 2u * rounds);
+  for (int64_t id : {1, 2}) {
+    for (int r = 0; r < rounds; ++r) {
+      const int changes = (2 * r < rounds) + (2 * r + 1 < rounds);
+      auto it = found.find({id, "regel " + std::to_string(r)});
+      ASSERT_NE(it, found.end()) << "declarant " << id << " lost line " << r;
+      EXPECT_EQ(it->second, r + 1000.0 * changes) << "declarant " << id << " line " << r;
+    }
+  }
+  cursor.reset();
+  std::ostringstream out;
+  std::vector<std::string> faults = lossdb::check_tables(dir.path(), out);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+// Another process that, once started, inserts a line and keeps it unsaved
+// until finish(). It is forked before this process opens the table: a child
+// forked later would share this process's open table and its locks.
+struct UnsavedWriter {
+  Pipe start, ready, go;
+  std::unique_ptr<Child> child;
+  explicit UnsavedWriter(const std::string& dir) {
+    child = std::make_unique<Child>([this, dir] {
+      int64_t v = 0;
+      start.receive(v);
+      auto db = engine::Database::open_directory(dir);
+      auto cursor = db->open_table("Verliezen")->open_cursor();
+      cursor->insert(line(*cursor, 9, "nog niet bewaard", 1));
+      ready.send(1);
+      go.receive(v);
+      return engine::DbiSaveChanges(cursor.get());
+    });
+    start.close_read();
+    ready.close_write();
+    go.close_read();
+  }
+  void begin() {
+    start.send(1);
+    int64_t v = 0;
+    ready.receive(v);
+  }
+  int finish() {
+    go.send(1);
+    return child->wait();
+  }
+};
+
+class WriterLock : public ::testing::Test {
+ protected:
+  void SetUp() override { engine::create_host_tables(*engine::Database::open_directory(dir_.path())); }
+  void TearDown() override { engine::set_lock_wait_ms(5000); }
+  enginetest::TempDir dir_;
+};
+
+TEST_F(WriterLock, OtherWritersGetAnErrorInTimeAndReadersReadTheSavedLines) {
+  UnsavedWriter other(dir_.path());
+  other.begin();
+  engine::set_lock_wait_ms(200);
+  {
+    auto db = engine::Database::open_directory(dir_.path());
+    auto cursor = db->open_table("Verliezen")->open_cursor();
+    EXPECT_EQ(cursor->count(), 0u) << "a reader sees only saved lines";
+    struct Attempt {
+      const char* what;
+      std::function<void()> change;
+    };
+    const Attempt attempts[] = {
+        {"insert", [&] { cursor->insert(line(*cursor, 1, "hier", 2)); }},
+        {"insert through the ID index",
+         [&] {
+           auto by_id = db->open_table("Verliezen")->open_cursor("Index_Verliezen");
+           by_id->insert(line(*by_id, 2, "daar", 3));
+         }},
+    };
+    for (const Attempt& a : attempts) {
+      try {
+        a.change();
+        ADD_FAILURE() << a.what << " went through while another process held the table";
+      } catch (const base::DbError& e) {
+        EXPECT_EQ(e.code(), engine::DBIERR_LOCKED) << a.what;
+        EXPECT_NE(std::string(e.what()).find("Verliezen.db: table is in use"), std::string::npos) << e.what();
+      }
+    }
+    EXPECT_EQ(engine::DbiSaveChanges(cursor.get()), 0) << "nothing to save";
+  }
+  ASSERT_EQ(other.finish(), 0);
+  auto db = engine::Database::open_directory(dir_.path());
+  auto cursor = db->open_table("Verliezen")->open_cursor();
+  ASSERT_EQ(cursor->count(), 1u);
+  EXPECT_NO_THROW(cursor->insert(line(*cursor, 1, "nu wel", 2)));
+  EXPECT_EQ(engine::DbiSaveChanges(cursor.get()), 0);
+  EXPECT_EQ(cursor->count(), 2u);
+}
+
+TEST_F(WriterLock, AnOpenReaderSeesAnotherProcesssSaveAtItsNextStep) {
+  UnsavedWriter other(dir_.path());
+  auto db = engine::Database::open_directory(dir_.path());
+  auto cursor = db->open_table("Verliezen")->open_cursor();
+  EXPECT_FALSE(cursor->first());
+  other.begin();
+  EXPECT_FALSE(cursor->first()) << "an unsaved line of another process";
+  ASSERT_EQ(other.finish(), 0);
+  ASSERT_TRUE(cursor->first());
+  EXPECT_EQ(cursor->record().get(cursor->schema().require_field("OMSCHRIJVING")).as_text(), "nog niet bewaard");
+  EXPECT_EQ(cursor->count(), 1u);
+}
+
+}  // namespace
+}  // namespace durabilitytest
