@@ -415,4 +415,30 @@ TEST_F(GridTest, DraggingATitleBorderResizesTheColumn) {
   EXPECT_EQ(width, 250);
 }
 
+TEST_F(GridTest, TextThatANumberFieldRefusesReachesTheExceptionHook) {
+  build({{"Huur", 100}});
+  auto* edit = new ui::DbEdit(form);
+  edit->set_bounds(200, 220, 100, 21);
+  edit->set_data_source(&db->source);
+  edit->set_data_field("BEDRAG");
+  std::vector<std::string> errors;
+  base::Component* sender = nullptr;
+  app.on_exception = [&](base::Component* s, const std::exception& e) {
+    sender = s;
+    errors.push_back(base::is_exactly<base::ConvertError>(e) ? "convert" : e.what());
+  };
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] {
+      edit->set_focus();
+      edit->select_all();
+    });
+    d.type("12x");
+    d.on_ui([&] { other->set_focus(); });
+    d.on_ui([&] { db->table.cancel(); });
+  });
+  EXPECT_EQ(errors, std::vector<std::string>{"convert"});
+  EXPECT_EQ(sender, edit);
+  EXPECT_EQ(db->stored(), (std::vector<uitest::Line>{{"Huur", 100}}));
+}
+
 }  // namespace
