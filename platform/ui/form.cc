@@ -99,11 +99,10 @@ void Form::set_auto_scroll(bool on) {
 }
 
 void Form::show() {
-  if (!guarded(this, [&] {
-        if (on_show) on_show(*this);
-      })) {
-    // The form is still shown after a failing show event.
-  }
+  // A failing show event is reported; the form is shown all the same.
+  guarded(this, [&] {
+    if (on_show) on_show(*this);
+  });
   ShowWindow(handle(), SW_SHOW);
   SetForegroundWindow(handle());
   SetActiveWindow(handle());
@@ -227,7 +226,6 @@ void Form::set_active_control(Control* control) {
 
 std::vector<Control*> Form::all_controls() const {
   std::vector<Control*> out;
-  std::vector<const Control*> stack{this};
   // Depth first, children in creation order.
   std::function<void(const Control*)> walk = [&](const Control* c) {
     for (Control* child : c->children()) {
