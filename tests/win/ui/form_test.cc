@@ -82,6 +82,19 @@ TEST_F(FormTest, DesignSettingsGiveTheWindowsStyle) {
   }
 }
 
+TEST_F(FormTest, FailingCreateAndShowEventsAreReportedAndTheFormStillShows) {
+  auto* form = new Form(settings(), &app);
+  std::vector<std::string> errors;
+  app.on_exception = [&](base::Component*, const std::exception& e) { errors.push_back(e.what()); };
+  form->on_create = [](Form&) { throw base::RangeError("TabHeight 70000 ligt buiten het bereik"); };
+  form->on_show = [](Form&) { throw base::DbError("Kan record niet vinden"); };
+  form->notify_created();
+  bool shown = false;
+  driver.run(*form, [&](uitest::Driver& d) { d.on_ui([&] { shown = form->visible(); }); });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(errors, (std::vector<std::string>{"TabHeight 70000 ligt buiten het bereik", "Kan record niet vinden"}));
+}
+
 TEST_F(FormTest, ExceptionInCloseHandlerKeepsTheFormOpen) {
   auto* form = new Form(settings(), &app);
   int attempts = 0;
