@@ -14,25 +14,6 @@ namespace {
 
 using data::DataSetState;
 
-std::function<void()>& Pending() {
-  static std::function<void()> pending;
-  return pending;
-}
-
-void CALLBACK RunPending(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
-  auto run = std::move(Pending());
-  Pending() = nullptr;
-  if (run) run();
-}
-
-// Runs f from the UI thread's message loop a moment after the call returns,
-// so that a message box f opens can be answered from the script.
-void RunSoon(std::function<void()> f) {
-  Pending() = std::move(f);
-  SetTimer(nullptr, 0, 1, RunPending);
-}
-
 class InputRecoveryTest : public LossWindowTest {
  protected:
   // Opens the amount's editor on the first line with text the field will not

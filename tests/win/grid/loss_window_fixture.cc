@@ -161,6 +161,27 @@ int Shot::count(const RECT& rect, COLORREF colour) const {
   return n;
 }
 
+namespace {
+
+std::function<void()>& Pending() {
+  static std::function<void()> pending;
+  return pending;
+}
+
+void CALLBACK RunPending(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  auto run = std::move(Pending());
+  Pending() = nullptr;
+  if (run) run();
+}
+
+}  // namespace
+
+void RunSoon(std::function<void()> f) {
+  Pending() = std::move(f);
+  SetTimer(nullptr, 0, 1, RunPending);
+}
+
 RECT Inner(RECT cell) { return RECT{cell.left + 2, cell.top + 2, cell.right - 2, cell.bottom - 2}; }
 
 }  // namespace gridtest

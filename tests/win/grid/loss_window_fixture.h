@@ -87,6 +87,11 @@ class Shot {
   RECT client_ = {};
 };
 
+// Runs f from the UI thread's message loop a moment after the call returns,
+// so that a message box f opens can be answered from the script. UI thread
+// only; one at a time.
+void RunSoon(std::function<void()> f);
+
 // A cell's rectangle less a margin of two pixels, clear of the row lines.
 RECT Inner(RECT cell);
 
