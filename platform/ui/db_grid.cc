@@ -167,6 +167,7 @@ int DbGrid::row() const {
 }
 
 int DbGrid::row_height() const {
+  if (painting_row_height_ > 0) return painting_row_height_;
   HDC dc = GetDC(handle());
   HGDIOBJ old = SelectObject(dc, font_handle());
   TEXTMETRICA tm;
@@ -178,6 +179,7 @@ int DbGrid::row_height() const {
 
 int DbGrid::title_height() const {
   if (!options_.titles) return 0;
+  if (painting_title_height_ > 0) return painting_title_height_;
   int h = font().height;
   for (const GridColumn& c : columns_) h = std::max(h, c.title_font.height);
   HDC dc = GetDC(handle());
@@ -652,6 +654,9 @@ void DbGrid::paint(HDC target) {
   HBRUSH back = CreateSolidBrush(to_rgb(color()));
   FillRect(dc, &client, back);
   DeleteObject(back);
+  // The sizes hold still while one paint runs; measured once for it.
+  painting_row_height_ = row_height();
+  painting_title_height_ = title_height();
   // A row that cannot be read ends the drawing; what was drawn still shows
   // and the error goes on after the bitmap is released.
   std::exception_ptr failure;
@@ -669,6 +674,7 @@ void DbGrid::paint(HDC target) {
     drawn_row_ = nullptr;
     drawn_screen_row_ = 0;
   }
+  painting_row_height_ = painting_title_height_ = 0;
   BitBlt(target, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
   SelectObject(dc, old);
   DeleteObject(bmp);

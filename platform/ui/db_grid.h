@@ -192,6 +192,8 @@ class DbGrid : public Control {
   Canvas* canvas_ = nullptr;
   const engine::Record* drawn_row_ = nullptr;
   int drawn_screen_row_ = 0;
+  int painting_row_height_ = 0;    // while a paint runs
+  int painting_title_height_ = 0;
   bool forwarding_ = false;  // a typed character goes on to the new editor
   int resizing_ = -1;
   int resize_start_x_ = 0;

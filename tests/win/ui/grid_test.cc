@@ -125,6 +125,9 @@ TEST_F(GridTest, EnterOpensTheEditorAndClosesItUnlessTheKeyPressTakesIt) {
     d.on_ui([&] { open.push_back(grid->editor_mode() || form->active_control() != grid); });
   });
   EXPECT_EQ(open, (std::vector<bool>{true, true, false}));
+  ASSERT_NE(grid->editor(), nullptr);
+  EXPECT_FALSE(grid->editor()->tab_stop());
+  EXPECT_EQ(grid->editor()->parent(), grid);
   EXPECT_EQ(log, (std::vector<std::string>{"grid 13", "editor 13", "editor 13"}));
 }
 
