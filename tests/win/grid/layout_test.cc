@@ -31,6 +31,13 @@ TEST_F(LayoutTest, EveryResizeLaysTheWindowOutAgain) {
   Run([&](uitest::Driver& d) {
     const int factor = GetSystemMetrics(SM_CXSCREEN) / 640;
     const int scroll_bar = GetSystemMetrics(SM_CXVSCROLL);
+    // As the window opens, with the tab height from the registry's default
+    // set after its size.
+    d.on_ui([&] {
+      TFrm_Hoofd& w = Window();
+      EXPECT_EQ(w.Memo_Verliezen->top() + w.Memo_Verliezen->height(), w.StatusBar_Verliezen->top());
+      EXPECT_EQ(Grid().top() + Grid().height(), w.Memo_Verliezen->top() - 5);
+    });
     for (const SizeCase& s : sizes) {
       d.on_ui([&] { Window().set_bounds(0, 0, s.width, s.height); });
       d.settle();
