@@ -18,8 +18,13 @@ else()
   set(VZ_GTEST_LIBS GTest::gtest GTest::gtest_main GTest::gmock)
 endif()
 
-# A test that runs longer than this has hung; CTest ends it.
-set(VZ_TEST_TIMEOUT 300)
+# A test that runs longer than this has hung; CTest ends it. Tests that drive
+# windows under Wine take minutes, so theirs is longer.
+if(WIN32)
+  set(VZ_TEST_TIMEOUT 600)
+else()
+  set(VZ_TEST_TIMEOUT 300)
+endif()
 
 function(vz_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
