@@ -1,0 +1,253 @@
+// vz_e2e_driver.exe: plays a user at host.exe's loss window.
+//
+//   vz_e2e_driver --log FILE --out FILE [--shots DIR] STEP... -- host.exe ARG...
+//
+// It starts host.exe with ARG... (its output in --out), then runs the steps
+// in order with real keyboard and mouse input, and writes what it did and
+// saw to --log, ending in "result: ok" or "result: FAIL <why>". Exit status
+// 0 when every step held, 1 when one failed, 2 on bad arguments. A host that
+// still runs after the last step is a failure and is ended by its handle.
+//
+// Steps:
+//   window          wait for the loss window of a new call, bring it forward
+//   key:CHORD       press a key: ENTER, INSERT, F12, alt+F4, ...
+//   type:TEXT       type text
+//   toolbar:N       click toolbar button N (0 euro, 1 waste bin, 2 calculator,
+//                   3 belastingplichtige, 4 fiscal partner)
+//   click:X,Y       click a point of the client area
+//   menu:X          click the menu bar X pixels right of the client's left edge
+//   popup:I/N       click item I (from 0) of the open popup menu of N items
+//   close-button    click the title bar's close button
+//   shot:NAME       save the screen as SHOTS/NAME.bmp
+//   dialog:TEXT     wait for a message box whose texts hold TEXT, press Enter
+//   no-dialog       fail if a message box shows up within a second
+//   alive           the host still runs and its loss window is visible
+//   caption:TEXT    the loss window's caption is TEXT
+//   exit            wait for the host to end (the window was closed)
+//   kill            end the host by its process handle
+//   wait:MS         let time pass
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/driver/host_process.h"
+#include "tests/e2e/driver/host_windows.h"
+#include "tests/e2e/driver/input.h"
+#include "tests/e2e/driver/screen_capture.h"
+
+namespace {
+
+constexpr const char* kCaption = "Nog te verrekenen verliezen uit box I";
+
+struct Options {
+  std::string log, out, shots;
+  std::vector<std::string> steps;
+  std::string host;
+  std::vector<std::string> host_args;
+};
+
+class StepFailed : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Options parse(int argc, char** argv) {
+  Options o;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--") break;
+    if ((a == "--log" || a == "--out" || a == "--shots") && i + 1 < argc) {
+      (a == "--log" ? o.log : a == "--out" ? o.out : o.shots) = argv[++i];
+    } else {
+      o.steps.push_back(a);
+    }
+  }
+  if (i + 1 >= argc || o.log.empty() || o.out.empty())
+    throw std::invalid_argument(
+        "usage: vz_e2e_driver --log FILE --out FILE [--shots DIR] STEP... -- host.exe ARG...");
+  o.host = argv[i + 1];
+  for (int j = i + 2; j < argc; ++j) o.host_args.push_back(argv[j]);
+  return o;
+}
+
+class Session {
+ public:
+  Session(const Options& options, std::ofstream& log) : options_(options), log_(log) {}
+
+  void start() { host_ = std::make_unique<e2e::HostProcess>(options_.host, options_.host_args, options_.out); }
+
+  void run(const std::string& step) {
+    size_t colon = step.find(':');
+    std::string verb = step.substr(0, colon);
+    std::string arg = colon == std::string::npos ? "" : step.substr(colon + 1);
+    if (verb == "window") find_window();
+    else if (verb == "key") key(arg);
+    else if (verb == "type") typed(arg);
+    else if (verb == "toolbar") click(e2e::client_point(need_window(), 40 * std::atoi(arg.c_str()) + 20, 20));
+    else if (verb == "click") click_client(arg);
+    else if (verb == "menu") click(e2e::menu_bar_point(need_window(), std::atoi(arg.c_str())));
+    else if (verb == "popup") popup(arg);
+    else if (verb == "close-button") close_button();
+    else if (verb == "shot") shot(arg);
+    else if (verb == "dialog") dialog(arg);
+    else if (verb == "no-dialog") no_dialog();
+    else if (verb == "alive") alive();
+    else if (verb == "caption") caption(arg);
+    else if (verb == "exit") expect_exit();
+    else if (verb == "kill") host_->terminate();
+    else if (verb == "wait") Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));
+    else throw StepFailed("unknown step");
+  }
+
+  // After the last step: the host must have ended by itself.
+  void finish() {
+    if (host_->wait_exit(3000)) return;
+    host_->terminate();
+    throw StepFailed("host.exe still ran after the last step; ended it");
+  }
+
+ private:
+  HWND need_window() {
+    if (!window_ || !IsWindow(window_)) throw StepFailed("no loss window (missing 'window' step?)");
+    return window_;
+  }
+
+  void find_window() {
+    // A later call's window, never the one the last 'window' step found.
+    window_ = e2e::wait_for_window(host_->id(), kCaption, window_, 30000);
+    if (!window_) throw StepFailed(std::string("no window \"") + kCaption + "\" within 30 s");
+    if (!e2e::bring_to_front(window_)) throw StepFailed("the loss window did not come to the foreground");
+    host_->settle();
+  }
+
+  void key(const std::string& chord) {
+    if (!e2e::press_key(chord)) throw StepFailed("unknown key");
+    host_->settle();
+  }
+
+  void typed(const std::string& text) {
+    e2e::type_text(text);
+    host_->settle();
+  }
+
+  void click(POINT at) {
+    e2e::click_screen(at);
+    host_->settle();
+  }
+
+  void click_client(const std::string& arg) {
+    int x = 0, y = 0;
+    if (std::sscanf(arg.c_str(), "%d,%d", &x, &y) != 2) throw StepFailed("click wants X,Y");
+    click(e2e::client_point(need_window(), x, y));
+  }
+
+  void popup(const std::string& arg) {
+    int item = 0, count = 0;
+    if (std::sscanf(arg.c_str(), "%d/%d", &item, &count) != 2 || count <= 0) throw StepFailed("popup wants I/N");
+    HWND menu = nullptr;
+    for (int i = 0; i < 30 && !menu; ++i) {
+      menu = FindWindowA("#32768", nullptr);
+      if (menu && !IsWindowVisible(menu)) menu = nullptr;
+      if (!menu) Sleep(100);
+    }
+    if (!menu) throw StepFailed("no popup menu is open");
+    RECT r;
+    GetWindowRect(menu, &r);
+    int border = GetSystemMetrics(SM_CYEDGE) + 1;
+    int inner = (r.bottom - r.top) - 2 * border;
+    click(POINT{(r.left + r.right) / 2, r.top + border + inner * (2 * item + 1) / (2 * count)});
+  }
+
+  void close_button() {
+    POINT at;
+    if (!e2e::close_button_point(need_window(), at)) throw StepFailed("found no close button on the title bar");
+    log_ << "  close button at " << at.x << "," << at.y << "\n";
+    click(at);
+  }
+
+  void shot(const std::string& name) {
+    if (options_.shots.empty()) return;
+    std::string path = options_.shots + "\\" + name + ".bmp";
+    if (!e2e::save_screen(path)) throw StepFailed("cannot save " + path);
+  }
+
+  void dialog(const std::string& expected) {
+    HWND box = e2e::wait_for_dialog(host_->id(), 10000);
+    if (!box) throw StepFailed("no message box within 10 s");
+    std::string texts = e2e::window_texts(box);
+    log_ << "  message box: " << texts;
+    if (texts.find(expected) == std::string::npos) throw StepFailed("the message box does not say that");
+    e2e::bring_to_front(box);
+    key("ENTER");
+    for (int i = 0; i < 50 && IsWindow(box) && IsWindowVisible(box); ++i) Sleep(100);
+    if (IsWindow(box) && IsWindowVisible(box)) throw StepFailed("the message box did not close on Enter");
+  }
+
+  void no_dialog() {
+    HWND box = e2e::wait_for_dialog(host_->id(), 1000);
+    if (box) {
+      log_ << "  unexpected window: " << e2e::window_texts(box);
+      throw StepFailed("a message box appeared");
+    }
+  }
+
+  void alive() {
+    if (!host_->running()) throw StepFailed("host.exe has ended");
+    if (!IsWindowVisible(need_window())) throw StepFailed("the loss window is hidden");
+  }
+
+  void caption(const std::string& expected) {
+    char text[512] = {};
+    GetWindowTextA(need_window(), text, sizeof text);
+    log_ << "  caption \"" << text << "\"\n";
+    if (expected != text) throw StepFailed("the loss window has another caption");
+  }
+
+  void expect_exit() {
+    if (!host_->wait_exit(20000)) throw StepFailed("host.exe did not end within 20 s");
+    log_ << "  host exit code " << host_->exit_code() << "\n";
+  }
+
+  const Options& options_;
+  std::ofstream& log_;
+  std::unique_ptr<e2e::HostProcess> host_;
+  HWND window_ = nullptr;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  try {
+    options = parse(argc, argv);
+  } catch (const std::invalid_argument& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 2;
+  }
+  std::ofstream log(options.log, std::ios::binary);
+  Session session(options, log);
+  size_t n = 0;
+  try {
+    session.start();
+    for (; n < options.steps.size(); ++n) {
+      log << "step " << n + 1 << ": " << options.steps[n] << "\n";
+      log.flush();
+      session.run(options.steps[n]);
+    }
+    session.finish();
+  } catch (const std::exception& e) {
+    std::string where = n < options.steps.size() ? "step " + std::to_string(n + 1) + " (" + options.steps[n] + ")"
+                                                 : "after the last step";
+    log << "result: FAIL at " << where << ": " << e.what() << "\n";
+    return 1;
+  }
+  log << "result: ok\n";
+  return 0;
+}

@@ -1,0 +1,134 @@
+# What every session needs: the programs, a scratch directory per session,
+# driving host.exe through vz_e2e_driver.exe inside a Wine virtual desktop,
+# and checks of the tables afterwards with lossdb and with pxlib. Source it
+# after setting $case; needs VZ_E2E_BIN (the Windows build: host.exe,
+# Verliezen.dll, vz_e2e_driver.exe, lossdb.exe), VZ_E2E_NATIVE (the native
+# build: lossdb, vz_e2e_pxcheck), VZ_E2E_WORK and VZ_E2E_SCREENSHOTS.
+
+bin="${VZ_E2E_BIN:?}"
+native="${VZ_E2E_NATIVE:?}"
+work="${VZ_E2E_WORK:?}/$case"
+shots="${VZ_E2E_SCREENSHOTS:?}"
+pxcheck="$native/vz_e2e_pxcheck"
+lossdb="$native/lossdb"
+
+# The virtual desktop gives the loss window a title bar drawn by Wine (with
+# its close button) and a foreground window of its own, whatever else the X
+# display shows. The window takes the desktop's size. Each case has a
+# desktop of its own, so nothing of an earlier session's desktop carries over.
+desktop="vz_e2e_$case,1024x768"
+session_timeout=240
+
+fail() {
+  echo "FAIL [$case]: $*" >&2
+  exit 1
+}
+
+skip() {
+  echo "SKIP [$case]: $*" >&2
+  exit 77
+}
+
+# Wine sees the Linux root as drive Z:.
+winpath() { echo "Z:$(echo "$1" | tr '/' '\\')"; }
+
+require_programs() {
+  local p
+  for p in "$bin/host.exe" "$bin/Verliezen.dll" "$bin/vz_e2e_driver.exe"; do
+    [ -f "$p" ] || skip "$p is not built"
+  done
+  [ -x "$lossdb" ] || skip "$lossdb is not built (the native build; scripts/test builds both)"
+  [ -x "$pxcheck" ] || skip "$pxcheck is not built (the native build with pxlib-dev)"
+  [ -n "${DISPLAY:-}" ] || skip "no X display (scripts/test runs these under Xvfb)"
+}
+
+new_workdir() {
+  rm -rf "$work"
+  mkdir -p "$work/shots" "$shots"
+}
+
+# drive STEP... -- HOST-ARG...: runs one session and fails unless every step
+# held and host.exe ended by itself. The driver's log and host.exe's output
+# are left in $work/driver.log and $work/host.out.
+drive() {
+  local steps=()
+  while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
+    steps+=("$1")
+    shift
+  done
+  [ "$#" -gt 0 ] || fail "drive: no '--' before host.exe's arguments"
+  shift
+  local log="$work/driver.log" out="$work/host.out"
+  rm -f "$log" "$out"
+  wine explorer "/desktop=$desktop" "$(winpath "$bin/vz_e2e_driver.exe")" \
+    --log "$(winpath "$log")" --out "$(winpath "$out")" --shots "$(winpath "$work/shots")" \
+    "${steps[@]}" -- "$(winpath "$bin/host.exe")" "$@" </dev/null >"$work/wine.out" 2>&1 &
+  local pid=$! waited=0
+  # The driver bounds each step and ends host.exe itself; this only keeps a
+  # stuck desktop from hanging the test.
+  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt $((session_timeout * 2)) ]; do
+    sleep 0.5
+    waited=$((waited + 1))
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    fail "the session did not end within $session_timeout s"
+  fi
+  wait "$pid" 2>/dev/null || true
+  # host.exe writes its lines the Windows way.
+  [ -f "$out" ] && sed -i 's/\r$//' "$out"
+  echo "--- driver log"
+  cat "$log" 2>/dev/null || echo "(none)"
+  echo "--- host.exe output"
+  cat "$out" 2>/dev/null || echo "(none)"
+  keep_screenshots
+  grep -qx 'result: ok' "$log" 2>/dev/null || fail "the session went wrong (driver log above)"
+}
+
+# Screenshots the driver saved go to build/screenshots as e2e-NAME.png.
+keep_screenshots() {
+  local bmp name
+  for bmp in "$work"/shots/*.bmp; do
+    [ -f "$bmp" ] || continue
+    name="$(basename "$bmp" .bmp)"
+    convert "$bmp" "$shots/e2e-$name.png" && rm -f "$bmp"
+  done
+}
+
+# expect_same WHAT ACTUAL-FILE: standard input is what the file must hold.
+expect_same() {
+  local what="$1" actual="$2"
+  if ! diff -u - "$actual" >"$work/diff.txt"; then
+    cat "$work/diff.txt" >&2
+    fail "$what differs from what was expected (- expected, + found)"
+  fi
+}
+
+# expect_dump DIR TABLE <<EOF: lossdb dump of TABLE is exactly the text.
+expect_dump() {
+  "$lossdb" dump "$1" "$2" >"$work/dump-$2.csv" || fail "lossdb dump $2 failed"
+  expect_same "lossdb dump $2" "$work/dump-$2.csv"
+}
+
+# expect_pxlib DIR <<EOF: the records pxlib reads from the three tables.
+expect_pxlib() {
+  "$pxcheck" "$1" >"$work/pxlib.txt" || fail "pxlib cannot read the tables of $1"
+  expect_same "what pxlib reads" "$work/pxlib.txt"
+}
+
+# expect_host_output <<EOF: host.exe's whole output.
+expect_host_output() {
+  expect_same "host.exe's output" "$work/host.out"
+}
+
+# expect_checked DIR: lossdb check finds every table and index in order.
+expect_checked() {
+  "$lossdb" check "$1" >"$work/check.txt" 2>&1 || { cat "$work/check.txt" >&2; fail "lossdb check $1 failed"; }
+}
+
+# fingerprint DIR: one line per file with its checksum, to show that a
+# session wrote nothing. The engine's empty lock files (*.lck) are left out.
+fingerprint() {
+  (cd "$1" && find . -type f ! -name '*.lck' | LC_ALL=C sort | xargs -r md5sum)
+}
