@@ -1,5 +1,9 @@
 #include "tests/fuzz/paradox/paradox_fuzz.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -36,20 +40,43 @@ namespace fs = std::filesystem;
   std::abort();
 }
 
-// One scratch directory per process, emptied before every input.
+// One scratch directory per process, emptied before every input and named
+// after the process. The fuzzer's worker processes are often ended without
+// running exit handlers, so each new one also removes the directories of
+// processes that are gone.
+void remove_stale_scratch(const fs::path& base) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(base, ec)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind("vz-fuzz-", 0) != 0) continue;
+    long pid = std::strtol(name.c_str() + 8, nullptr, 10);
+    if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+  }
+}
+
+fs::path make_scratch() {
+  std::error_code ec;
+  fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+  remove_stale_scratch(base);
+  fs::path made = base / ("vz-fuzz-" + std::to_string(getpid()));
+  fs::remove_all(made, ec);
+  if (!fs::create_directory(made, ec)) fault("cannot make the scratch directory " + made.string());
+  return made;
+}
+
+void remove_scratch();
+
 const fs::path& scratch() {
-  static const fs::path dir = [] {
-    std::error_code ec;
-    fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string pattern = (base / "vz-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) fault("cannot make a scratch directory");
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(scratch(), ignored);
-    });
-    return fs::path(pattern);
-  }();
+  static const fs::path dir = make_scratch();
+  // Registered once dir exists, so that it runs before dir is destroyed.
+  static const bool cleanup = (std::atexit(remove_scratch), true);
+  (void)cleanup;
   return dir;
+}
+
+void remove_scratch() {
+  std::error_code ignored;
+  fs::remove_all(scratch(), ignored);
 }
 
 void write_files(const FuzzInput& input, std::map<std::string, fs::path>& paths) {
