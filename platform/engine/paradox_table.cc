@@ -138,6 +138,7 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
   t->journal_path_ = path + ".jnl";
   t->lock_ = std::make_unique<LockFile>(lock_file_path(directory, file_name), file_name);
   Reading reading(*t);
+  t->hold_reader_lock();
   // A journal here without a save flag: a save cut off before the flag was
   // written, or left by a process that kept its lock file elsewhere.
   if (paradox::file_exists(t->journal_path_)) t->recover();
@@ -160,6 +161,8 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
   if (h.file_type == paradox::kKeyedData) t->load_secondaries(directory, stem);
   for (const auto& s : t->secondaries_) schema->indexes.push_back(s.def);
   t->seen_counter_ = t->lock_->read_state().counter;
+  t->guard_.table = t.get();
+  for (paradox::RecordFile* f : t->files()) f->set_read_guard(&t->guard_);
   return t;
 }
 
@@ -274,17 +277,35 @@ ParadoxTable::~ParadoxTable() {
 
 ParadoxTable::Reading::Reading(ParadoxTable& table) : table_(table) {
   ++table_.reading_depth_;
-  if (table_.reading_ || table_.writing_ || !table_.lock_) return;
+  if (table_.reading_depth_ > 1 || table_.reading_ || table_.writing_ || !table_.lock_ || !table_.data_) return;
+  // While no other process saved since the files were read, blocks come from
+  // the cache without any lock; a block that must come from the file takes
+  // the reader lock first (before_disk_read).
   try {
-    table_.lock_->lock(LockFile::Lock::Reader, false, "read it");
-    table_.reading_ = true;
-    if (table_.data_) table_.catch_up();
+    const LockFile::State state = table_.lock_->read_state();
+    if (state.saving || state.counter != table_.seen_counter_) {
+      table_.hold_reader_lock();
+      table_.catch_up();
+    }
   } catch (...) {
     if (table_.reading_) table_.lock_->unlock(LockFile::Lock::Reader);
     table_.reading_ = false;
     --table_.reading_depth_;
     throw;
   }
+}
+
+void ParadoxTable::hold_reader_lock() {
+  if (reading_ || writing_) return;
+  lock_->lock(LockFile::Lock::Reader, false, "read it");
+  reading_ = true;
+}
+
+void ParadoxTable::before_disk_read() {
+  if (reading_ || writing_ || reading_depth_ == 0) return;
+  hold_reader_lock();
+  const LockFile::State state = lock_->read_state();
+  if (state.saving || state.counter != seen_counter_) throw StaleRead(name_);
 }
 
 ParadoxTable::Reading::~Reading() {
@@ -518,6 +539,7 @@ Bytes ParadoxTable::update(const Bytes& old_record, Bytes new_record) {
     if (f.code == paradox::kAutoInc && paradox::is_blank(new_record.data() + f.offset, 4))
       std::copy(old_record.begin() + f.offset, old_record.begin() + f.offset + 4, new_record.begin() + f.offset);
   paradox::Slot slot = locate(old_record);
+  if (new_record == old_record) return new_record;  // nothing to write
   if (!keyed()) {
     data_->overwrite(slot, new_record);
     ++generation_;

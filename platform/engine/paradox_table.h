@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/errors.h"
 #include "platform/engine/lock_file.h"
 #include "platform/engine/table.h"
 #include "platform/engine/value.h"
@@ -24,6 +25,15 @@ namespace engine {
 
 class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTable> {
  public:
+  // A block had to come from the file after another process saved the
+  // table: what was read so far is of the older state, so the step starts
+  // again (see reading()). Only escapes when the table keeps changing.
+  class StaleRead : public base::DbError {
+   public:
+    explicit StaleRead(const std::string& table)
+        : base::DbError(table + ": the table keeps changing while it is read; try again") {}
+  };
+
   // path: the .DB file as found on disk.
   static std::shared_ptr<ParadoxTable> open(const std::string& directory, const std::string& file_name);
   // Writes the files of a new table; throws when the schema is unusable.
@@ -75,6 +85,20 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
    private:
     ParadoxTable& table_;
   };
+  // Runs one step of a cursor inside a Reading scope; the outermost step
+  // starts again, on the files as they are now, when it met a StaleRead.
+  template <typename Step>
+  auto reading(Step step) -> decltype(step()) {
+    for (int attempt = 1;; ++attempt) {
+      Reading scope(*this);
+      try {
+        return step();
+      } catch (const StaleRead&) {
+        if (reading_depth_ > 1 || attempt >= 50) throw;
+      }
+    }
+  }
+
   // Called before a change, outside any Reading scope where possible: takes
   // the writer lock (kept until the save) and catches up with other saves.
   // Throws base::DbError (DBIERR_LOCKED) when another process keeps it.
@@ -97,6 +121,12 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   void reload_files();
   void release_writer();
   void write_files(const std::vector<paradox::RecordFile*>& dirty);
+  void hold_reader_lock();
+  void before_disk_read();
+  struct Guard : paradox::DiskReadGuard {
+    ParadoxTable* table = nullptr;
+    void before_disk_read() override { table->before_disk_read(); }
+  };
 
   std::string name_;
   std::shared_ptr<TableSchema> schema_;
@@ -109,6 +139,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   int reading_depth_ = 0;
   bool reading_ = false;  // holds the reader lock shared
   bool writing_ = false;  // holds the writer lock
+  Guard guard_;
 };
 
 }  // namespace engine

@@ -100,154 +100,167 @@ paradox::Slot TableCursor::range_start() {
 }
 
 void TableCursor::set_index(const std::string& index_name) {
-  ParadoxTable::Reading reading(*table_);
   int index = table_->index_number(index_name);
-  std::optional<paradox::Bytes> record;
-  if (current_ && current_slot().valid()) record = this->record().bytes();
+  // Read first, change the cursor after: a step that starts again must find
+  // the cursor as it was.
+  std::optional<paradox::Bytes> record = table_->reading([&]() -> std::optional<paradox::Bytes> {
+    if (current_ && current_slot().valid()) return this->record().bytes();
+    return std::nullopt;
+  });
   index_ = index;
   range_.reset();
   current_.reset();
   slot_ = {};
-  if (record) place_on_record(*record);
+  if (record) table_->reading([&]() -> void { place_on_record(*record); });
 }
 
 void TableCursor::set_range(const Value& key) {
-  ParadoxTable::Reading reading(*table_);
-  if (index_ < 0 && !table_->keyed()) throw base::DbError(table_->name() + ": a range needs an index");
-  range_ = table_->first_field_key(index_, key);
-  if (!first()) current_.reset();
+  return table_->reading([&]() -> void {
+    if (index_ < 0 && !table_->keyed()) throw base::DbError(table_->name() + ": a range needs an index");
+    range_ = table_->first_field_key(index_, key);
+    if (!first()) current_.reset();
+  });
 }
 
 void TableCursor::clear_range() { range_.reset(); }
 
 bool TableCursor::first() {
-  ParadoxTable::Reading reading(*table_);
-  paradox::Slot s = range_start();
-  if (!s.valid()) return false;
-  place_on(order().read(s), s);
-  return true;
+  return table_->reading([&]() -> bool {
+    paradox::Slot s = range_start();
+    if (!s.valid()) return false;
+    place_on(order().read(s), s);
+    return true;
+  });
 }
 
 bool TableCursor::last() {
-  ParadoxTable::Reading reading(*table_);
-  paradox::RecordFile& file = order();
-  paradox::Slot s;
-  if (range_) {
-    s = range_start();
-    if (!s.valid()) return false;
-    for (paradox::Slot t = s; file.next(t) && in_range(file.read(t));) s = t;
-  } else {
-    s = file.last();
-    if (!s.valid()) return false;
-  }
-  place_on(file.read(s), s);
-  return true;
+  return table_->reading([&]() -> bool {
+    paradox::RecordFile& file = order();
+    paradox::Slot s;
+    if (range_) {
+      s = range_start();
+      if (!s.valid()) return false;
+      for (paradox::Slot t = s; file.next(t) && in_range(file.read(t));) s = t;
+    } else {
+      s = file.last();
+      if (!s.valid()) return false;
+    }
+    place_on(file.read(s), s);
+    return true;
+  });
 }
 
 bool TableCursor::next() {
-  ParadoxTable::Reading reading(*table_);
-  if (!current_) return first();
-  paradox::RecordFile& file = order();
-  paradox::Slot s = current_slot();
-  if (!s.valid()) {
-    // The current record went away: the next one is the first after its key.
-    if (!file.keyed()) return first();
-    s = file.lower_bound(current_->data(), file.key().parts());
-    if (!s.valid()) return false;
-  } else if (!file.next(s)) {
-    return false;
-  }
-  paradox::Bytes entry = file.read(s);
-  if (!in_range(entry)) return false;
-  place_on(entry, s);
-  return true;
+  return table_->reading([&]() -> bool {
+    if (!current_) return first();
+    paradox::RecordFile& file = order();
+    paradox::Slot s = current_slot();
+    if (!s.valid()) {
+      // The current record went away: the next one is the first after its key.
+      if (!file.keyed()) return first();
+      s = file.lower_bound(current_->data(), file.key().parts());
+      if (!s.valid()) return false;
+    } else if (!file.next(s)) {
+      return false;
+    }
+    paradox::Bytes entry = file.read(s);
+    if (!in_range(entry)) return false;
+    place_on(entry, s);
+    return true;
+  });
 }
 
 bool TableCursor::prior() {
-  ParadoxTable::Reading reading(*table_);
-  if (!current_) return last();
-  paradox::RecordFile& file = order();
-  paradox::Slot s = current_slot();
-  if (!s.valid()) {
-    if (!file.keyed()) return last();
-    s = file.lower_bound(current_->data(), file.key().parts());
+  return table_->reading([&]() -> bool {
+    if (!current_) return last();
+    paradox::RecordFile& file = order();
+    paradox::Slot s = current_slot();
     if (!s.valid()) {
-      s = file.last();
-      if (!s.valid()) return false;
+      if (!file.keyed()) return last();
+      s = file.lower_bound(current_->data(), file.key().parts());
+      if (!s.valid()) {
+        s = file.last();
+        if (!s.valid()) return false;
+      } else if (!file.prior(s)) {
+        return false;
+      }
     } else if (!file.prior(s)) {
       return false;
     }
-  } else if (!file.prior(s)) {
-    return false;
-  }
-  paradox::Bytes entry = file.read(s);
-  if (!in_range(entry)) return false;
-  place_on(entry, s);
-  return true;
+    paradox::Bytes entry = file.read(s);
+    if (!in_range(entry)) return false;
+    place_on(entry, s);
+    return true;
+  });
 }
 
 bool TableCursor::seek(const Value& key) {
-  ParadoxTable::Reading reading(*table_);
-  if (index_ < 0 && !table_->keyed()) throw base::DbError(table_->name() + ": the table has no key to search by");
-  paradox::Bytes k = table_->first_field_key(index_, key);
-  paradox::RecordFile& file = order();
-  if (range_ && file.key().compare(k.data(), range_->data(), 1) != 0) return false;
-  paradox::Slot s = file.lower_bound(k.data(), 1);
-  if (!s.valid()) return false;
-  paradox::Bytes entry = file.read(s);
-  if (file.key().compare(entry.data(), k.data(), 1) != 0) return false;
-  place_on(entry, s);
-  return true;
+  return table_->reading([&]() -> bool {
+    if (index_ < 0 && !table_->keyed()) throw base::DbError(table_->name() + ": the table has no key to search by");
+    paradox::Bytes k = table_->first_field_key(index_, key);
+    paradox::RecordFile& file = order();
+    if (range_ && file.key().compare(k.data(), range_->data(), 1) != 0) return false;
+    paradox::Slot s = file.lower_bound(k.data(), 1);
+    if (!s.valid()) return false;
+    paradox::Bytes entry = file.read(s);
+    if (file.key().compare(entry.data(), k.data(), 1) != 0) return false;
+    place_on(entry, s);
+    return true;
+  });
 }
 
 Record TableCursor::record() const {
-  ParadoxTable::Reading reading(*table_);
-  if (!current_) throw base::DbError(table_->name() + ": no current record");
-  paradox::Slot s = current_slot();
-  if (!s.valid()) throw base::DbError(table_->name() + ": the current record was deleted");
-  if (index_ < 0) return Record(table_->schema(), order().read(s));
-  return Record(table_->schema(), table_->record_of(index_, order().read(s)));
+  return table_->reading([&]() -> Record {
+    if (!current_) throw base::DbError(table_->name() + ": no current record");
+    paradox::Slot s = current_slot();
+    if (!s.valid()) throw base::DbError(table_->name() + ": the current record was deleted");
+    if (index_ < 0) return Record(table_->schema(), order().read(s));
+    return Record(table_->schema(), table_->record_of(index_, order().read(s)));
+  });
 }
 
 std::string TableCursor::bookmark() const {
-  ParadoxTable::Reading reading(*table_);
-  if (!current_) return "";
-  paradox::Bytes record = this->record().bytes();
-  return to_hex(table_->keyed() ? table_->primary_key(record) : record);
+  return table_->reading([&]() -> std::string {
+    if (!current_) return "";
+    paradox::Bytes record = this->record().bytes();
+    return to_hex(table_->keyed() ? table_->primary_key(record) : record);
+  });
 }
 
 bool TableCursor::go_to(const std::string& bookmark) {
-  ParadoxTable::Reading reading(*table_);
-  paradox::Bytes bytes;
-  if (!from_hex(bookmark, bytes) || bytes.empty()) return false;
-  paradox::RecordFile& data = table_->order_file(-1);
-  paradox::Bytes record;
-  if (table_->keyed()) {
-    if (bytes.size() != static_cast<size_t>(data.key().width())) return false;
-    paradox::Slot s = data.find(bytes.data());
-    if (!s.valid()) return false;
-    record = data.read(s);
-  } else {
-    if (bytes.size() != static_cast<size_t>(data.record_size()) || !relocate(bytes).valid()) return false;
-    record = bytes;
-  }
-  paradox::Bytes entry = table_->order_entry(index_, record);
-  if (!in_range(entry)) return false;
-  place_on_record(record);
-  return current_.has_value();
+  return table_->reading([&]() -> bool {
+    paradox::Bytes bytes;
+    if (!from_hex(bookmark, bytes) || bytes.empty()) return false;
+    paradox::RecordFile& data = table_->order_file(-1);
+    paradox::Bytes record;
+    if (table_->keyed()) {
+      if (bytes.size() != static_cast<size_t>(data.key().width())) return false;
+      paradox::Slot s = data.find(bytes.data());
+      if (!s.valid()) return false;
+      record = data.read(s);
+    } else {
+      if (bytes.size() != static_cast<size_t>(data.record_size()) || !relocate(bytes).valid()) return false;
+      record = bytes;
+    }
+    paradox::Bytes entry = table_->order_entry(index_, record);
+    if (!in_range(entry)) return false;
+    place_on_record(record);
+    return current_.has_value();
+  });
 }
 
 uint64_t TableCursor::count() {
-  ParadoxTable::Reading reading(*table_);
-  paradox::RecordFile& file = order();
-  if (!range_) return file.size();
-  uint64_t n = 0;
-  paradox::Slot s = range_start();
-  while (s.valid()) {
-    ++n;
-    if (!file.next(s) || !in_range(file.read(s))) break;
-  }
-  return n;
+  return table_->reading([&]() -> uint64_t {
+    paradox::RecordFile& file = order();
+    if (!range_) return file.size();
+    uint64_t n = 0;
+    paradox::Slot s = range_start();
+    while (s.valid()) {
+      ++n;
+      if (!file.next(s) || !in_range(file.read(s))) break;
+    }
+    return n;
+  });
 }
 
 void TableCursor::insert(const Record& record) {

@@ -175,7 +175,9 @@ bool sync_file(std::FILE* file) {
 #ifdef _WIN32
   return _commit(_fileno(file)) == 0;
 #else
-  return ::fsync(fileno(file)) == 0;
+  // The data and the length are what a reader needs; fdatasync leaves the
+  // rest of the file's metadata (times) to the system.
+  return ::fdatasync(fileno(file)) == 0;
 #endif
 }
 

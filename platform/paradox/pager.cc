@@ -104,6 +104,7 @@ BlockPtr Pager::read(uint32_t n) {
     c->second.used = ++clock_;
     return c->second.block;
   }
+  if (guard_) guard_->before_disk_read();
   auto block = std::make_shared<Block>(block_size_);
   ++disk_reads_;
   seek(header_.size() + static_cast<uint64_t>(n - 1) * block_size_);
@@ -150,6 +151,7 @@ void Pager::flush() {
       throw base::DbError(label_ + ": cannot write the header");
   }
   if (std::fflush(file_) != 0) throw base::DbError(label_ + ": cannot write the file");
+  unsynced_ = true;
   if (!dirty_.empty())
     file_size_ = std::max<uint64_t>(file_size_, header_.size() + static_cast<uint64_t>(dirty_.rbegin()->first) * block_size_);
   dirty_.clear();
@@ -185,9 +187,10 @@ JournalFile Pager::journal_part() {
 }
 
 void Pager::sync() {
-  if (!writable_) return;
+  if (!unsynced_) return;
   save_step();
   if (!sync_file(file_)) throw base::DbError(label_ + ": cannot flush the file to disk");
+  unsynced_ = false;
 }
 
 void Pager::reload() {

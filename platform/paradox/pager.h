@@ -21,6 +21,14 @@ namespace paradox {
 using Block = Bytes;
 using BlockPtr = std::shared_ptr<Block>;
 
+// Told before a block is read from the file (not from the cache), so that a
+// table shared with other processes can take its reader lock first.
+class DiskReadGuard {
+ public:
+  virtual ~DiskReadGuard() = default;
+  virtual void before_disk_read() = 0;
+};
+
 class Pager {
  public:
   // Opens an existing file and reads its header (the size at offset 2).
@@ -57,6 +65,7 @@ class Pager {
   BlockPtr append(uint32_t& n);
 
   bool dirty() const { return header_dirty_ || !dirty_.empty(); }
+  void set_read_guard(DiskReadGuard* guard) { guard_ = guard; }
   // Blocks read from the file so far (cache misses); for tests and benchmarks.
   uint64_t disk_reads() const { return disk_reads_; }
   void flush();
@@ -95,6 +104,8 @@ class Pager {
   std::unordered_map<uint32_t, Cached> cache_;
   uint64_t clock_ = 0;
   uint64_t disk_reads_ = 0;
+  bool unsynced_ = false;  // written since the last sync()
+  DiskReadGuard* guard_ = nullptr;
   static constexpr size_t kCacheBlocks = 64;
 };
 

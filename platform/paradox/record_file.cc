@@ -744,6 +744,11 @@ void RecordFile::journal_parts(std::vector<JournalFile>& parts) {
   if (index_ && index_->dirty()) parts.push_back(index_->journal_part());
 }
 
+void RecordFile::set_read_guard(DiskReadGuard* guard) {
+  data_->set_read_guard(guard);
+  if (index_) index_->set_read_guard(guard);
+}
+
 void RecordFile::sync() {
   data_->sync();
   if (index_) index_->sync();

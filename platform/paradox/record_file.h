@@ -105,6 +105,7 @@ class RecordFile {
   // Reads the files again after another process saved them; slots become
   // stale, as after any change.
   void reload();
+  void set_read_guard(DiskReadGuard* guard);
 
  private:
   struct Entry {
