@@ -5,6 +5,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/base/format_settings.h"
+#include "platform/ui/control.h"
 #include "platform/ui/form.h"
 
 namespace ui {
@@ -42,6 +43,8 @@ Application::~Application() {
   while (!components().empty()) delete components().back();
   if (g_current == this) g_current = previous_;
   if (owns_icon_ && icon_) DestroyIcon(icon_);
+  // The last application takes the layer's window classes with it.
+  if (!g_current) Control::unregister_classes();
 }
 
 Application* Application::current() { return g_current; }

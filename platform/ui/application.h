@@ -12,7 +12,8 @@
 //
 // The object made last is the current application (current()); the free
 // function handle_exception goes to it, or shows the standard box when there
-// is none.
+// is none. When the last application goes, it destroys what it owns and
+// unregisters the layer's window classes.
 #include <exception>
 #include <functional>
 #include <stdexcept>

@@ -1,6 +1,8 @@
 #include "platform/ui/control.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/base/errors.h"
 
@@ -20,6 +22,11 @@ HINSTANCE this_module() {
     return m;
   }();
   return module;
+}
+
+std::vector<std::string>& registered_classes() {
+  static std::vector<std::string> names;
+  return names;
 }
 
 base::Component* owner_for(Control* parent, base::Component* owner) {
@@ -75,7 +82,12 @@ void Control::register_class(const char* class_name, UINT style, HCURSOR cursor)
   wc.hInstance = this_module();
   wc.hCursor = cursor ? cursor : LoadCursor(nullptr, IDC_ARROW);
   wc.lpszClassName = class_name;
-  RegisterClassA(&wc);
+  if (RegisterClassA(&wc)) registered_classes().push_back(class_name);
+}
+
+void Control::unregister_classes() {
+  for (const std::string& name : registered_classes()) UnregisterClassA(name.c_str(), this_module());
+  registered_classes().clear();
 }
 
 HWND Control::parent_handle() const { return parent_ ? parent_->hwnd_ : nullptr; }

@@ -103,6 +103,10 @@ class Control : public base::Component {
   // Lays out the aligned children in the client area.
   void realign();
 
+  // Unregisters the window classes of this layer (once no window of them is
+  // left), so that a library unloaded and loaded again starts afresh.
+  static void unregister_classes();
+
  protected:
   // A child control of parent, owned by parent's form. A form passes no
   // parent and its own owner (the application).
