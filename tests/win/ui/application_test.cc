@@ -70,6 +70,19 @@ TEST(ApplicationTest, RegionalSettingsAreReReadOnlyWhenSwitchedOn) {
   fs = base::FormatSettings{};
 }
 
+TEST(ApplicationTest, TheLastApplicationTakesFormsAndWindowClassesWithIt) {
+  HWND window = nullptr;
+  WNDCLASSA wc;
+  {
+    ui::Application app;
+    auto* form = new ui::Form(ui::FormSettings{}, &app);
+    window = form->handle();
+    ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), "VzForm", &wc));
+  }
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), "VzForm", &wc));
+}
+
 TEST(ApplicationTest, ScreenMetricsAreTheSystems) {
   EXPECT_EQ(ui::Application::screen_width(), GetSystemMetrics(SM_CXSCREEN));
   EXPECT_EQ(ui::Application::screen_height(), GetSystemMetrics(SM_CYSCREEN));
