@@ -210,6 +210,42 @@ TEST_F(ControlsTest, ToolBarPaintHandlerTextOutlastsRepaints) {
   EXPECT_EQ(ground, 0x0000BF00u);
 }
 
+TEST_F(ControlsTest, SpeedButtonPicturesAreDrawnAndGreyWhenDisabled) {
+  auto* bar = new ui::ToolBar(form);
+  bar->set_color(ui::kSilver);
+  auto* euro = new ui::SpeedButton(bar, 0, ui::Glyph::euro);
+  auto* disabled_euro = new ui::SpeedButton(bar, 40, ui::Glyph::euro);
+  disabled_euro->set_enabled(false);
+  auto* man = new ui::SpeedButton(bar, 80, ui::Glyph::man_face);
+  // How many pixels of a button are of a colour (or, with any_colour, are not
+  // grey: red, green and blue differ).
+  auto count = [](ui::SpeedButton* b, COLORREF colour, bool any_colour) {
+    int n = 0;
+    uitest::Snapshot shot(b->handle());
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        COLORREF c = shot.pixel(x, y);
+        bool grey = GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
+        if (any_colour ? !grey : c == colour) ++n;
+      }
+    return n;
+  };
+  int blue = 0, blue_disabled = 0, coloured_disabled = 0, skin = 0;
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] {
+      bar->repaint();
+      blue = count(euro, RGB(0, 0, 200), false);
+      blue_disabled = count(disabled_euro, RGB(0, 0, 200), false);
+      coloured_disabled = count(disabled_euro, 0, true);
+      skin = count(man, RGB(255, 214, 170), false);
+    });
+  });
+  EXPECT_GT(blue, 40) << "a blue euro sign";
+  EXPECT_EQ(blue_disabled, 0);
+  EXPECT_EQ(coloured_disabled, 0) << "a disabled picture is grey";
+  EXPECT_GT(skin, 40) << "a face";
+}
+
 TEST_F(ControlsTest, RichTextShowsItsColourAndLines) {
   auto* memo = new ui::RichText(form);
   memo->set_bounds(10, 10, 400, 100);

@@ -213,6 +213,25 @@ COLORREF pixel(HWND window, int x, int y) {
   return c;
 }
 
+Snapshot::Snapshot(HWND window) {
+  RECT r;
+  GetClientRect(window, &r);
+  HDC wdc = GetDC(window);
+  dc_ = CreateCompatibleDC(wdc);
+  bitmap_ = CreateCompatibleBitmap(wdc, r.right, r.bottom);
+  old_ = SelectObject(dc_, bitmap_);
+  BitBlt(dc_, 0, 0, r.right, r.bottom, wdc, 0, 0, SRCCOPY);
+  ReleaseDC(window, wdc);
+}
+
+Snapshot::~Snapshot() {
+  SelectObject(dc_, old_);
+  DeleteObject(bitmap_);
+  DeleteDC(dc_);
+}
+
+COLORREF Snapshot::pixel(int x, int y) const { return GetPixel(dc_, x, y); }
+
 bool save_screenshot(HWND window, const std::string& path) {
   RECT r;
   GetWindowRect(window, &r);

@@ -49,6 +49,21 @@ class Driver {
 // window's device context into a bitmap, as 0x00BBGGRR; the window must be
 // shown and uncovered.
 COLORREF pixel(HWND window, int x, int y);
+// A copy of a window's client area, for reading many pixels.
+class Snapshot {
+ public:
+  explicit Snapshot(HWND window);
+  ~Snapshot();
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+  COLORREF pixel(int x, int y) const;
+
+ private:
+  HDC dc_;
+  HBITMAP bitmap_;
+  HGDIOBJ old_;
+};
+
 // Saves what the window shows on screen (frame included) as a .bmp file,
 // for a person to look at; false when it could not be written.
 bool save_screenshot(HWND window, const std::string& path);
