@@ -15,6 +15,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -141,9 +143,19 @@ void LockFile::write_state(const State& state) {
 LockFile::LockFile(const std::string& path, const std::string& table_label) : path_(path), label_(table_label) {
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  // A new lock file gets its state record as zeros (extending keeps what
+  // another process may have written meanwhile); only then can it be mapped.
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && st.st_size < static_cast<off_t>(kStateSize)) {
+    if (::ftruncate(fd_, kStateSize) != 0) return;
+  }
+  void* map = ::mmap(nullptr, kStateSize, PROT_READ, MAP_SHARED, fd_, 0);
+  if (map != MAP_FAILED) state_map_ = static_cast<const volatile uint8_t*>(map);
 }
 
 LockFile::~LockFile() {
+  if (state_map_) ::munmap(const_cast<uint8_t*>(state_map_), kStateSize);
   if (fd_ >= 0) ::close(fd_);
 }
 
@@ -176,7 +188,11 @@ LockFile::State LockFile::read_state() {
   State s;
   if (fd_ < 0) return s;
   uint8_t b[kStateSize] = {};
-  if (::pread(fd_, b, kStateSize, 0) < 0) return s;
+  if (state_map_) {
+    for (size_t i = 0; i < kStateSize; ++i) b[i] = state_map_[i];
+  } else if (::pread(fd_, b, kStateSize, 0) < 0) {
+    return s;
+  }
   for (int i = 0; i < 8; ++i) s.counter |= static_cast<uint64_t>(b[i]) << (8 * i);
   s.saving = b[8] != 0;
   return s;

@@ -16,7 +16,8 @@
 // too); on Windows LockFileEx. A lock that cannot be had within the wait
 // time (lock_wait_ms) gives base::DbError saying the table is in use.
 // A lock file that cannot be opened (a read-only folder) leaves the locks
-// as no-ops: the table can then only be read.
+// as no-ops: the table can then only be read. On Linux the state is read
+// through a shared mapping of the file, as every step of a cursor reads it.
 #include <cstdint>
 #include <string>
 
@@ -51,6 +52,7 @@ class LockFile {
   void* handle_ = nullptr;
 #else
   int fd_ = -1;
+  const volatile uint8_t* state_map_ = nullptr;  // the state, mapped: read with no system call
 #endif
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "platform/base/errors.h"
@@ -22,9 +23,18 @@ using paradox::Bytes;
 using paradox::FieldDesc;
 using paradox::FileHeader;
 
-FileHeader peek_header(const std::string& path, const std::string& label) {
+// Opens a file's pager and reads its header; the pager is kept for the
+// RecordFile so that the file is opened once.
+std::unique_ptr<paradox::Pager> open_pager(const std::string& path, const std::string& label, FileHeader& header) {
   auto pager = paradox::Pager::open(path, label);
-  return paradox::parse_header(pager->header(), label);
+  header = paradox::parse_header(pager->header(), label);
+  return pager;
+}
+
+std::optional<std::string> find_in(const std::vector<std::string>& names, const std::string& name) {
+  for (const auto& n : names)
+    if (same_name(n, name)) return n;
+  return std::nullopt;
 }
 
 int hex_digit(char c) {
@@ -142,23 +152,25 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
   // A journal here without a save flag: a save cut off before the flag was
   // written, or left by a process that kept its lock file elsewhere.
   if (paradox::file_exists(t->journal_path_)) t->recover();
-  FileHeader h = peek_header(path, file_name);
+  FileHeader h;
+  auto data_pager = open_pager(path, file_name, h);
   const std::string stem = table_stem(file_name);
+  const std::vector<std::string> names = list_directory(directory);
   std::string index_path;
   if (h.file_type == paradox::kKeyedData) {
-    auto px = find_file(directory, stem + ".PX");
+    auto px = find_in(names, stem + ".PX");
     if (!px) throw base::DbError(file_name + ": primary index file (.PX) missing");
     index_path = join_path(directory, *px);
   } else if (h.file_type != paradox::kUnkeyedData) {
     throw base::DbError(file_name + ": not a Paradox table (an index file)");
   }
-  t->data_ = paradox::RecordFile::open(path, index_path, file_name);
+  t->data_ = paradox::RecordFile::open(std::move(data_pager), index_path, file_name);
   auto schema = std::make_shared<TableSchema>();
   schema->table_name = file_name;
   for (const auto& f : t->data_->fields()) schema->fields.push_back(FieldDef{f.name, static_cast<FieldType>(f.code), f.size});
   schema->key_fields = t->data_->header().key_fields;
   t->schema_ = schema;
-  if (h.file_type == paradox::kKeyedData) t->load_secondaries(directory, stem);
+  if (h.file_type == paradox::kKeyedData) t->load_secondaries(directory, stem, names);
   for (const auto& s : t->secondaries_) schema->indexes.push_back(s.def);
   t->seen_counter_ = t->lock_->read_state().counter;
   t->guard_.table = t.get();
@@ -166,8 +178,8 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
   return t;
 }
 
-void ParadoxTable::load_secondaries(const std::string& directory, const std::string& stem) {
-  std::vector<std::string> names = list_directory(directory);
+void ParadoxTable::load_secondaries(const std::string& directory, const std::string& stem,
+                                    std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   const auto& data_fields = data_->fields();
   const int k = data_->header().key_fields;
@@ -178,10 +190,11 @@ void ParadoxTable::load_secondaries(const std::string& directory, const std::str
     if (field_number < 0) continue;
     std::string y_name = n;
     y_name[stem.size() + 1] = (ext[1] == 'X') ? 'Y' : 'y';
-    auto y = find_file(directory, y_name);
+    auto y = find_in(names, y_name);
     if (!y) throw base::DbError(name_ + ": secondary index " + n + " has no " + y_name + " file");
     const std::string x_path = join_path(directory, n);
-    FileHeader xh = peek_header(x_path, n);
+    FileHeader xh;
+    auto x_pager = open_pager(x_path, n, xh);
     const int m = static_cast<int>(xh.fields.size()) - k - 1;
     auto broken = [&](const std::string& what) { return base::DbError(n + ": secondary index does not fit " + name_ + " (" + what + ")"); };
     if (m < 1 || xh.key_fields != m + k || xh.fields.back().code != paradox::kShort) throw broken("fields");
@@ -197,7 +210,7 @@ void ParadoxTable::load_secondaries(const std::string& directory, const std::str
     }
     s.def.name = !xh.index_name.empty() ? xh.index_name : data_fields[s.fields[0]].name;
     s.def.case_sensitive = !xh.case_insensitive;
-    s.file = paradox::RecordFile::open(x_path, join_path(directory, *y), n, xh.case_insensitive ? m : 0);
+    s.file = paradox::RecordFile::open(std::move(x_pager), join_path(directory, *y), n, xh.case_insensitive ? m : 0);
     if (s.file->size() != data_->size())
       throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (" + std::to_string(s.file->size()) +
                           " entries for " + std::to_string(data_->size()) + " records)");

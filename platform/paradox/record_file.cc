@@ -88,7 +88,11 @@ void RecordFile::damaged(const std::string& what) const {
 
 std::unique_ptr<RecordFile> RecordFile::open(const std::string& data_path, const std::string& index_path,
                                              const std::string& label, int fold_fields) {
-  auto data = Pager::open(data_path, label);
+  return open(Pager::open(data_path, label), index_path, label, fold_fields);
+}
+
+std::unique_ptr<RecordFile> RecordFile::open(std::unique_ptr<Pager> data, const std::string& index_path,
+                                             const std::string& label, int fold_fields) {
   std::unique_ptr<Pager> index;
   if (!index_path.empty()) index = Pager::open(index_path, label + " index");
   return std::unique_ptr<RecordFile>(new RecordFile(label, std::move(data), std::move(index), fold_fields));

@@ -44,6 +44,9 @@ class RecordFile {
   // fold_fields: leading key fields whose alpha values ignore case.
   static std::unique_ptr<RecordFile> open(const std::string& data_path, const std::string& index_path,
                                           const std::string& label, int fold_fields = 0);
+  // The same with the data file already open.
+  static std::unique_ptr<RecordFile> open(std::unique_ptr<Pager> data, const std::string& index_path,
+                                          const std::string& label, int fold_fields = 0);
   // Creates empty files from a header description (fields, key fields, file
   // type, block size code, names) and opens them.
   static std::unique_ptr<RecordFile> create(const std::string& data_path, const std::string& index_path,

@@ -1,6 +1,6 @@
 // Time and peak memory of one call's work on the loss tables, ours against
 // SQLite on the same data, for one database size per run:
-//   engine_view_bench LINES [REPS]
+//   engine_view_bench LINES [REPS] [ours|sqlite]   (the last for profiling one side)
 // The operations: open the declarant view of one belastingplichtige (four
 // tables opened, located, filtered and linked through platform/data), run
 // the totals statement, append and post a line (saved at once), and close
@@ -275,9 +275,10 @@ int main(int argc, char** argv) {
   const std::string dir = pattern, peer = dir + "/peer.sqlite";
   make_data(dir, peer, lines);
   const int32_t id = static_cast<int32_t>(std::max<int64_t>(1, lines / 10) / 2 + 1);  // one in the middle
+  const std::string only = argc > 3 ? argv[3] : "";
   std::map<std::string, Sample> ours, theirs;
-  run_ours(dir, id, reps, ours);
-  run_peer(peer, id, reps, theirs);
+  if (only != "sqlite") run_ours(dir, id, reps, ours);
+  if (only != "ours") run_peer(peer, id, reps, theirs);
   for (const char* op : kOps)
     std::printf("%s\t%.0f\t%.0f\t%ld\t%ld\t%ld\t%ld\n", op, ours[op].median(), theirs[op].median(), ours[op].peak_kib,
                 theirs[op].peak_kib, ours[op].growth_kib, theirs[op].growth_kib);
