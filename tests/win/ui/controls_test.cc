@@ -4,6 +4,7 @@
 // rich-text box, panels and the progress bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <functional>
 #include <thread>
@@ -148,6 +149,28 @@ TEST_F(ControlsTest, StatusBarStretchesLastPanelAndOwnerDrawsOnButtonFace) {
   EXPECT_EQ(progress_width, last.right - last.left);
   EXPECT_EQ(progress_height, 16);
   EXPECT_EQ(face, expected_face);
+}
+
+TEST_F(ControlsTest, PanelSwitchedToOwnerDrawnWhileDrawingIsDrawnThroughTheEvent) {
+  auto* bar = new ui::StatusBar(form);
+  bar->add_panel({"Bladeren", 100, ui::PanelStyle::text});
+  bar->add_panel({"", 200, ui::PanelStyle::owner_draw});
+  bar->add_panel({"tekst", 100, ui::PanelStyle::text});
+  bar->add_panel({"", 50, ui::PanelStyle::owner_draw});
+  std::vector<int> drawn;
+  bar->on_draw_panel = [&](ui::StatusBar& b, int index, const RECT&, ui::Canvas&) {
+    drawn.push_back(index);
+    b.set_panel_style(1, ui::PanelStyle::owner_draw);
+    b.set_panel_style(2, ui::PanelStyle::owner_draw);
+  };
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] { bar->repaint(); });
+    d.settle();
+    d.on_ui([&] { bar->repaint(); });
+  });
+  EXPECT_EQ(bar->panel(2).style, ui::PanelStyle::owner_draw);
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), 2), drawn.end());
+  EXPECT_EQ(std::find(drawn.begin(), drawn.end(), 0), drawn.end()) << "a text panel is not the event's";
 }
 
 TEST_F(ControlsTest, ToolBarPaintsItsColourAndCanvasTextOnIt) {
