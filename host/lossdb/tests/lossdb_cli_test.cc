@@ -236,6 +236,34 @@ TEST(LossdbCli, CheckFindsDamage) {
   }
 }
 
+TEST(LossdbCli, DumpPrintsEveryFieldTypeOfTheFixtures) {
+  Scratch s;
+  std::string dir = s.sub("fixtures");
+  fs::copy(LOSSDB_FIXTURE_DIR, dir);
+  struct Case {
+    const char* table;
+    const char* csv;
+  } cases[] = {
+      {"alpha", "TEKST\n\na\nJansen\ncaf\xE9 \x80\nABCDEFGHIJ\n"},
+      {"short", "KLEIN\n\n0\n1\n-1\n32767\n-32767\n"},
+      {"long", "GETAL\n\n0\n1\n-1\n2147483647\n-2147483647\n"},
+      {"money", "BEDRAG\n\n0.00\n5000.00\n-1234.50\n12345.6789\n-0.0001\n"},
+      {"number", "REEEL\n\n0\n0.1\n-2.5\n1e+300\n-1e-300\n"},
+      {"date", "DATUM\n\n0001-01-01\n2000-01-01\n2006-12-31\n"},
+      {"time", "TIJD\n\n00:00:00\n12:34:56.789\n23:59:59.999\n"},
+      {"timestamp", "MOMENT\n\n0001-01-01 00:00:00\n2000-01-01 01:00:00\n"},
+      {"logical", "JANEE\n\nFalse\nTrue\n"},
+      {"bytes", "RUW\n\n0100FF80\n7F000001\n"},
+      {"autoinc", "VOLGNR,NAAM\n1,een\n2,twee\n3,drie\n"},
+      {"KEYED.DB", "ID,NAAM,BEDRAG\n-5,Visser,-10.25\n1,de Vries,5000.00\n2,Bakker,\n7,Bakker,0.50\n40,,1.00\n"},
+  };
+  for (const Case& c : cases) {
+    Outcome r = lossdb({"dump", dir, c.table});
+    EXPECT_EQ(r.exit, 0) << c.table << ": " << r.err;
+    EXPECT_EQ(r.out, c.csv) << c.table;
+  }
+}
+
 TEST(LossdbCli, SqlPrintsRowsOrTheChangeCount) {
   Scratch s;
   std::string dir = s.sub("db");
