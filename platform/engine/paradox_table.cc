@@ -395,15 +395,10 @@ void ParadoxTable::begin_change() {
   }
   lock_->lock(LockFile::Lock::Writer, true, "change it");
   writing_ = true;
+  // With the writer lock no other process is saving (a save keeps it to the
+  // end), so the files can be read again without the reader lock.
   try {
-    lock_->lock(LockFile::Lock::Reader, false, "read it");
-    try {
-      catch_up();
-    } catch (...) {
-      lock_->unlock(LockFile::Lock::Reader);
-      throw;
-    }
-    lock_->unlock(LockFile::Lock::Reader);
+    catch_up();
   } catch (...) {
     release_writer();
     throw;

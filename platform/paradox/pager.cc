@@ -4,6 +4,10 @@
 
 #include "platform/base/errors.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace paradox {
 namespace {
 
@@ -86,6 +90,41 @@ void Pager::set_block_size(size_t block_size) {
   block_count_ = blocks_on_disk_;
 }
 
+// One system call per block where the system has positioned reads and writes.
+bool Pager::read_at(uint64_t offset, void* to, size_t n) {
+#ifdef _WIN32
+  seek(offset);
+  return std::fread(to, 1, n, file_) == n;
+#else
+  auto* p = static_cast<char*>(to);
+  while (n > 0) {
+    ssize_t got = ::pread(fileno(file_), p, n, static_cast<off_t>(offset));
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<size_t>(got);
+    offset += static_cast<uint64_t>(got);
+  }
+  return true;
+#endif
+}
+
+bool Pager::write_at(uint64_t offset, const void* from, size_t n) {
+#ifdef _WIN32
+  seek(offset);
+  return std::fwrite(from, 1, n, file_) == n;
+#else
+  auto* p = static_cast<const char*>(from);
+  while (n > 0) {
+    ssize_t put = ::pwrite(fileno(file_), p, n, static_cast<off_t>(offset));
+    if (put <= 0) return false;
+    p += put;
+    n -= static_cast<size_t>(put);
+    offset += static_cast<uint64_t>(put);
+  }
+  return true;
+#endif
+}
+
 void Pager::seek(uint64_t offset) {
   if (seek_file(file_, offset) != 0) throw base::DbError(label_ + ": cannot seek in the file");
 }
@@ -107,8 +146,7 @@ BlockPtr Pager::read(uint32_t n) {
   if (guard_) guard_->before_disk_read();
   auto block = std::make_shared<Block>(block_size_);
   ++disk_reads_;
-  seek(header_.size() + static_cast<uint64_t>(n - 1) * block_size_);
-  if (std::fread(block->data(), 1, block_size_, file_) != block_size_)
+  if (!read_at(header_.size() + static_cast<uint64_t>(n - 1) * block_size_, block->data(), block_size_))
     throw base::DbError(label_ + ": cannot read block " + std::to_string(n));
   if (cache_.size() >= kCacheBlocks) {
     auto oldest = cache_.begin();
@@ -140,14 +178,12 @@ void Pager::flush() {
   check_writable();
   for (auto& [n, block] : dirty_) {
     save_step();
-    seek(header_.size() + static_cast<uint64_t>(n - 1) * block_size_);
-    if (std::fwrite(block->data(), 1, block_size_, file_) != block_size_)
+    if (!write_at(header_.size() + static_cast<uint64_t>(n - 1) * block_size_, block->data(), block_size_))
       throw base::DbError(label_ + ": cannot write block " + std::to_string(n));
   }
   if (header_dirty_ || !dirty_.empty()) {
     save_step();
-    seek(0);
-    if (std::fwrite(header_.data(), 1, header_.size(), file_) != header_.size())
+    if (!write_at(0, header_.data(), header_.size()))
       throw base::DbError(label_ + ": cannot write the header");
   }
   if (std::fflush(file_) != 0) throw base::DbError(label_ + ": cannot write the file");
@@ -178,8 +214,7 @@ JournalFile Pager::journal_part() {
     if (offset >= file_size_) continue;  // beyond the old end: the truncation undoes it
     const size_t n = static_cast<size_t>(std::min<uint64_t>(block_size_, file_size_ - offset));
     Bytes old(n);
-    seek(offset);
-    if (std::fread(old.data(), 1, n, file_) != n)
+    if (!read_at(offset, old.data(), n))
       throw base::DbError(label_ + ": cannot read block " + std::to_string(entry.first) + " for the journal");
     part.pieces.emplace_back(offset, std::move(old));
   }
@@ -199,9 +234,7 @@ void Pager::reload() {
   header_dirty_ = false;
   file_size_ = file_size(file_);
   if (file_size_ < header_.size()) throw base::DbError(label_ + ": damaged header (file shorter than its header)");
-  seek(0);
-  if (std::fread(header_.data(), 1, header_.size(), file_) != header_.size())
-    throw base::DbError(label_ + ": cannot read the header");
+  if (!read_at(0, header_.data(), header_.size())) throw base::DbError(label_ + ": cannot read the header");
   header_on_disk_ = header_;
   set_block_size(block_size_);
 }

@@ -83,6 +83,8 @@ class Pager {
  private:
   Pager(std::string path, std::string label, std::FILE* file, bool writable);
   void seek(uint64_t offset);
+  bool read_at(uint64_t offset, void* to, size_t n);
+  bool write_at(uint64_t offset, const void* from, size_t n);
   void check_writable();
 
   std::string path_;
