@@ -131,6 +131,27 @@ case_close_menu() { close_by menu:30 popup:1/2; }
 case_close_alt_f4() { close_by key:alt+F4; }
 case_close_button() { close_by close-button; }
 
+# A stored line changed in place: Down to the second line, Enter to its
+# amount, a new amount typed over the old one, Enter, F12. The line keeps its
+# number and the total follows.
+case_change_amount() {
+  make_household "$db"
+  add_line "$db" 7 1 "Verlies 2001" 1000
+  add_line "$db" 7 1 "Verlies 2002" 250
+  drive window key:DOWN key:ENTER type:1200 key:ENTER key:F12 exit -- "${host_args[@]}"
+  expect_host_output <<'EOF'
+LastDeclarant=1
+B_Totalen.VERLIEZEN=2200.00
+P_Totalen.VERLIEZEN=<null>
+EOF
+  expect_dump "$db" Verliezen <<'EOF'
+NR,ID,OMSCHRIJVING,BEDRAG,AANGEVER
+1,3,Verlies van nummer 3,100.00,1
+2,7,Verlies 2001,1000.00,1
+3,7,Verlies 2002,1200.00,1
+EOF
+}
+
 # The waste bin deletes the current line (the first, when the window opens)
 # at once, without a question; on the page "Overzicht" it does nothing.
 case_delete_waste_bin() {
@@ -175,6 +196,22 @@ Verliezen|4|7|Winst 2005|-250.00|1
 B_Totalen|1|3|100.00
 B_Totalen|2|7|-750.00
 P_Totalen|1|7|
+EOF
+}
+
+# Text beyond ASCII, typed as a user types it, is stored in Windows-1252:
+# the accented letter as 0xE9, the euro sign as 0x80.
+case_windows_1252_text() {
+  make_household "$db"
+  add window key:INSERT; line "Café 't Hoekje, €-verlies" 100
+  drive "${steps[@]}" key:F12 exit -- "${host_args[@]}"
+  "$pxcheck" "$db" >"$work/pxlib.txt" || fail "pxlib cannot read the tables"
+  LC_ALL=C grep -q $'|Caf\xe9 \'t Hoekje, \x80-verlies|100.00|1$' "$work/pxlib.txt" \
+    || { iconv -f cp1252 -t utf-8 "$work/pxlib.txt" >&2; fail "the description is not stored in Windows-1252"; }
+  expect_dump "$db" B_Totalen <<'EOF'
+NR,ID,VERLIEZEN
+1,3,100.00
+2,7,100.00
 EOF
 }
 

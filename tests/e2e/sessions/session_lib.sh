@@ -60,7 +60,9 @@ drive() {
   shift
   local log="$work/driver.log" out="$work/host.out"
   rm -f "$log" "$out"
-  wine explorer "/desktop=$desktop" "$(winpath "$bin/vz_e2e_driver.exe")" \
+  # Wine reads the steps in the locale's character set; UTF-8, as this
+  # script is written, whatever the caller's locale.
+  LC_ALL=C.UTF-8 wine explorer "/desktop=$desktop" "$(winpath "$bin/vz_e2e_driver.exe")" \
     --log "$(winpath "$log")" --out "$(winpath "$out")" --shots "$(winpath "$work/shots")" \
     "${steps[@]}" -- "$(winpath "$bin/host.exe")" "$@" </dev/null >"$work/wine.out" 2>&1 &
   local pid=$! waited=0
