@@ -3,6 +3,8 @@
 // the screen, and screenshots of both pages for both declarants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/data/table.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/db_grid.h"
@@ -88,9 +90,8 @@ RECT CaptionBox(TFrm_Hoofd& w, const std::string& caption) {
 }
 
 bool HasPixelOf(HWND window, const RECT& box, COLORREF colour) {
-  for (int y = box.top; y < box.bottom; ++y)
-    for (int x = box.left; x < box.right; ++x)
-      if (uitest::pixel(window, x, y) == colour) return true;
+  for (COLORREF c : Pixels(window, box))
+    if (c == colour) return true;
   return false;
 }
 
@@ -120,6 +121,35 @@ TEST_F(StatusBannerTest, TheBannerShowsTheDeclarantInColourAndCaption) {
       d.key(VK_F12);
     });
   }
+}
+
+// The name and role panels follow a declarant switch at once, also on the
+// page that stays on screen.
+TEST_F(StatusBannerTest, TheNamePanelsShowTheNewDeclarantAfterASwitch) {
+  Call({}, [&](uitest::Driver& d) {
+    d.key(VK_NEXT);
+    HWND bar = nullptr, partner = nullptr;
+    RECT names = {}, role = {};
+    OnWindow(d, [&](TFrm_Hoofd& w) {
+      bar = w.StatusBar_Overzicht->handle();
+      partner = w.SpeedButtonWisselVrouw->handle();
+      names = w.StatusBar_Overzicht->panel_rect(1);
+      role = w.StatusBar_Overzicht->panel_rect(2);
+    });
+    std::vector<COLORREF> names_before, role_before;
+    OnWindow(d, [&](TFrm_Hoofd&) {
+      names_before = Pixels(bar, names);
+      role_before = Pixels(bar, role);
+    });
+    EXPECT_TRUE(std::count(names_before.begin(), names_before.end(), 0x00000000) > 0) << "no name drawn";
+    d.click(partner, 20, 20);
+    d.settle();
+    OnWindow(d, [&](TFrm_Hoofd&) {
+      EXPECT_NE(Pixels(bar, names), names_before);
+      EXPECT_NE(Pixels(bar, role), role_before);
+    });
+    d.key(VK_F12);
+  });
 }
 
 TEST_F(StatusBannerTest, ScreenshotsOfBothPagesForBothDeclarants) {

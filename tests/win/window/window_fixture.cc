@@ -215,6 +215,24 @@ HostWindow::HostWindow() {
 
 HostWindow::~HostWindow() { DestroyWindow(hwnd_); }
 
+std::vector<COLORREF> Pixels(HWND window, const RECT& rect) {
+  int w = rect.right - rect.left, h = rect.bottom - rect.top;
+  std::vector<COLORREF> out;
+  if (w <= 0 || h <= 0) return out;
+  HDC wdc = GetDC(window);
+  HDC mem = CreateCompatibleDC(wdc);
+  HBITMAP bmp = CreateCompatibleBitmap(wdc, w, h);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, h, wdc, rect.left, rect.top, SRCCOPY);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.push_back(GetPixel(mem, x, y));
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(window, wdc);
+  return out;
+}
+
 void SaveScreenshot(HWND window, const std::string& path) {
   RECT r;
   GetClientRect(window, &r);

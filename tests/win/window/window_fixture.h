@@ -86,6 +86,10 @@ class HostWindow {
   HWND hwnd_;
 };
 
+// The colours (0x00BBGGRR) of a rectangle of the window's client area, row
+// by row, read back from the screen in one copy.
+std::vector<COLORREF> Pixels(HWND window, const RECT& rect);
+
 // Saves the window's client area as a 24-bit BMP file.
 void SaveScreenshot(HWND window, const std::string& path);
 
