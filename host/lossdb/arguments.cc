@@ -17,8 +17,7 @@ bool read_int(const std::string& text, int64_t* value) {
 bool read_float(const std::string& text, double* value) {
   if (text.empty()) return false;
   const char* end = text.data() + text.size();
-  auto result = std::from_chars(text.data() + (text[0] == '+' ? 1 : 0), end, *value,
-                                std::chars_format::fixed);
+  auto result = std::from_chars(text.data() + (text[0] == '+' ? 1 : 0), end, *value, std::chars_format::fixed);
   return result.ec == std::errc() && result.ptr == end;
 }
 

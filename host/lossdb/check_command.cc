@@ -126,7 +126,8 @@ class TableCheck {
         }
         previous_key = key;
         if (!searcher->seek(key) || field_bytes(searcher->record(), 0) != field_bytes(r, 0)) {
-          if (++missing <= 5) fault("primary index does not find record " + std::to_string(facts_.records) + " by its key");
+          if (++missing <= 5)
+            fault("primary index does not find record " + std::to_string(facts_.records) + " by its key");
         }
       }
       for (size_t i = 0; i < first_fields.size(); ++i) {
@@ -141,8 +142,7 @@ class TableCheck {
     std::sort(facts_.sorted_hashes.begin(), facts_.sorted_hashes.end());
     uint64_t counted = cursor->count();
     if (counted != facts_.records) {
-      fault("counts " + std::to_string(counted) + " records but " + std::to_string(facts_.records) +
-            " can be read");
+      fault("counts " + std::to_string(counted) + " records but " + std::to_string(facts_.records) + " can be read");
     }
   }
 
@@ -225,7 +225,7 @@ std::vector<std::string> check_tables(const std::string& dir, std::ostream& out)
     faults.push_back(dir + " is not a directory");
     return faults;
   }
-  std::set<std::string> tables;       // lower-case stems of the .db files
+  std::set<std::string> tables;                    // lower-case stems of the .db files
   std::map<std::string, std::string> index_files;  // lower-case stem -> one file name
   std::vector<std::string> db_files;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -253,8 +253,7 @@ std::vector<std::string> check_tables(const std::string& dir, std::ostream& out)
     try {
       TableCheck check(db->open_table(file), faults);
       check.run();
-      out << file << ": " << check.records() << " records, " << (faults.size() == before ? "ok" : "FAULTY")
-          << '\n';
+      out << file << ": " << check.records() << " records, " << (faults.size() == before ? "ok" : "FAULTY") << '\n';
     } catch (const std::exception& e) {
       // The engine's messages mostly name the file already.
       std::string message = e.what();

@@ -2,8 +2,8 @@
 #include <system_error>
 
 #include "host/lossdb/commands.h"
-#include "platform/engine/host_tables.h"
 #include "platform/engine/database.h"
+#include "platform/engine/host_tables.h"
 
 namespace lossdb {
 

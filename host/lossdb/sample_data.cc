@@ -9,17 +9,18 @@ namespace {
 
 // Windows-1252 text: \xEB is e-diaeresis, \xE9 e-acute, \x80 the euro sign,
 // \x84 and \x94 the low and right double quotes.
+// clang-format off
 const char* const kSurnames[] = {
-    "de Vries",   "Jansen",        "de Jong",     "Bakker",          "van Dijk",   "Visser",
-    "Smit",       "Meijer",        "de Boer",     "Mulder",          "de Groot",   "Bos",
-    "Vos",        "Peters",        "Hendriks",    "van Leeuwen",     "Dekker",     "Brouwer",
-    "de Wit",     "Dijkstra",      "Smits",       "de Graaf",        "van der Meer", "van der Linden",
-    "Kok",        "Jacobs",        "de Haan",     "Vermeulen",       "van den Berg", "van der Heijden",
-    "'t Hart",    "D'Hondt",       "Hoekstra",    "Koster",          "Prins",      "Huisman",
-    "Kuipers",    "van Vliet",     "Willems",     "Maas",            "Verhoeven",  "Schouten",
-    "Post",       "Blom",          "van Beek",    "Gerritsen",       "Citro\xEBn", "Ru\xEBl",
-    "Zo\xEB Andr\xE9", "van Oosterhout-Wijnbergen",
+    "de Vries",  "Jansen",   "de Jong",   "Bakker",     "van Dijk",     "Visser",         "Smit",
+    "Meijer",    "de Boer",  "Mulder",    "de Groot",   "Bos",          "Vos",            "Peters",
+    "Hendriks",  "van Leeuwen", "Dekker", "Brouwer",    "de Wit",       "Dijkstra",       "Smits",
+    "de Graaf",  "van der Meer", "van der Linden", "Kok", "Jacobs",     "de Haan",        "Vermeulen",
+    "van den Berg", "van der Heijden", "'t Hart", "D'Hondt", "Hoekstra", "Koster",        "Prins",
+    "Huisman",   "Kuipers",  "van Vliet", "Willems",    "Maas",         "Verhoeven",      "Schouten",
+    "Post",      "Blom",     "van Beek",  "Gerritsen",  "Citro\xEBn",   "Ru\xEBl",         "Zo\xEB Andr\xE9",
+    "van Oosterhout-Wijnbergen",
 };
+// clang-format on
 
 const char* const kMalePrefix = "Dhr.";
 const char* const kFemalePrefix = "Mevr.";
@@ -36,7 +37,8 @@ const char* const kDescriptions[] = {
     "Verlies resultaat overige werkzaamheden",
     "Correctie verliesverrekening",
     "Verlies caf\xE9 De Gouden Leeuw",
-    "Verlies eenmanszaak \x84" "De Hoek\x94",
+    "Verlies eenmanszaak \x84"
+    "De Hoek\x94",
     "Koersverlies \x80-obligaties",
     "Verlies onderneming, deel 2",
     "Verlies \"De Zon\" v.o.f.",
@@ -70,8 +72,7 @@ std::string cut(std::string text, size_t max) {
 
 }  // namespace
 
-SampleGenerator::SampleGenerator(uint64_t seed, int64_t people, int64_t lines)
-    : rng_(seed), line_count_(lines) {
+SampleGenerator::SampleGenerator(uint64_t seed, int64_t people, int64_t lines) : rng_(seed), line_count_(lines) {
   people_.reserve(static_cast<size_t>(people));
   for (int64_t i = 0; i < people; ++i) {
     people_.push_back(make_person());
@@ -96,9 +97,8 @@ SamplePerson SampleGenerator::make_person() {
     // The partner often keeps a name of their own; sometimes a double name.
     std::string partner_surname = rng_.percent(50) ? pick(rng_, kSurnames) : surname;
     if (rng_.percent(25)) partner_surname = surname + "-" + pick(rng_, kSurnames);
-    person.p_naam = cut(std::string(male ? kFemalePrefix : kMalePrefix) + " " + initials(rng_) + " " +
-                            partner_surname,
-                        kMaxName);
+    person.p_naam =
+        cut(std::string(male ? kFemalePrefix : kMalePrefix) + " " + initials(rng_) + " " + partner_surname, kMaxName);
   }
   return person;
 }

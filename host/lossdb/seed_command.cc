@@ -3,10 +3,10 @@
 #include <system_error>
 
 #include "host/lossdb/commands.h"
-#include "platform/engine/host_tables.h"
 #include "host/lossdb/sample_data.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
+#include "platform/engine/host_tables.h"
 #include "platform/engine/table.h"
 
 namespace lossdb {
@@ -19,7 +19,8 @@ constexpr int64_t kSaveEvery = 20000;
 // Writes records into one table through a cursor, saving in batches.
 class TableWriter {
  public:
-  explicit TableWriter(std::shared_ptr<engine::Table> table) : table_(std::move(table)), cursor_(table_->open_cursor()) {}
+  explicit TableWriter(std::shared_ptr<engine::Table> table)
+      : table_(std::move(table)), cursor_(table_->open_cursor()) {}
 
   int field(const std::string& name) const {
     int i = table_->schema()->field_index(name);
@@ -93,8 +94,7 @@ std::vector<int64_t> write_people(TableWriter& out, const std::vector<SamplePers
   return ids;
 }
 
-void write_lines(TableWriter& out, SampleGenerator& generator, const std::vector<int64_t>& ids,
-                 SampleTotals& totals) {
+void write_lines(TableWriter& out, SampleGenerator& generator, const std::vector<int64_t>& ids, SampleTotals& totals) {
   const int id = out.field("ID");
   const int description = out.field("OMSCHRIJVING");
   const int amount = out.field("BEDRAG");

@@ -66,16 +66,11 @@ TEST(ParseSqlParameter, GuessesTheKindUnlessTold) {
     const char* name;
     engine::Value value;
   } cases[] = {
-      {"IDD=7", "IDD", engine::Value(int64_t{7})},
-      {"IDD=-7", "IDD", engine::Value(int64_t{-7})},
-      {"X=12.5", "X", engine::Value(12.5)},
-      {"NAAM=de Vries", "NAAM", engine::Value("de Vries")},
-      {"NAAM=", "NAAM", engine::Value("")},
-      {"EQ=a=b", "EQ", engine::Value("a=b")},
-      {"IDNR:text=1", "IDNR", engine::Value("1")},
-      {"N:int=5", "N", engine::Value(int64_t{5})},
-      {"F:float=5", "F", engine::Value(5.0)},
-      {"Z:null", "Z", engine::Value()},
+      {"IDD=7", "IDD", engine::Value(int64_t{7})}, {"IDD=-7", "IDD", engine::Value(int64_t{-7})},
+      {"X=12.5", "X", engine::Value(12.5)},        {"NAAM=de Vries", "NAAM", engine::Value("de Vries")},
+      {"NAAM=", "NAAM", engine::Value("")},        {"EQ=a=b", "EQ", engine::Value("a=b")},
+      {"IDNR:text=1", "IDNR", engine::Value("1")}, {"N:int=5", "N", engine::Value(int64_t{5})},
+      {"F:float=5", "F", engine::Value(5.0)},      {"Z:null", "Z", engine::Value()},
   };
   for (const Case& c : cases) {
     SqlParameter p = parse_sql_parameter(c.arg);

@@ -1,7 +1,6 @@
 // lossdb as a user runs it: exit codes, messages, and what the commands leave
 // in the tables. Runs the built program (native build only).
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -220,10 +219,13 @@ TEST(LossdbCli, CheckFindsDamage) {
        }},
       {"the secondary index file cut short", "Verliezen",
        [](const std::string& dir) { fs::resize_file(dir + "/Verliezen.XG0", 2048 + 100); }},
-      {"the secondary index's tree file gone", "Verliezen", [](const std::string& dir) { fs::remove(dir + "/Verliezen.YG0"); }},
-      {"a damaged header", "B_Totalen", [](const std::string& dir) { patch(dir + "/B_Totalen.db", 0, std::string(8, '\xFF')); }},
+      {"the secondary index's tree file gone", "Verliezen",
+       [](const std::string& dir) { fs::remove(dir + "/Verliezen.YG0"); }},
+      {"a damaged header", "B_Totalen",
+       [](const std::string& dir) { patch(dir + "/B_Totalen.db", 0, std::string(8, '\xFF')); }},
       {"the primary index gone", "Belplichtige", [](const std::string& dir) { fs::remove(dir + "/Belplichtige.PX"); }},
-      {"an index file without its table", "Oud", [](const std::string& dir) { fs::copy_file(dir + "/Verliezen.PX", dir + "/Oud.PX"); }},
+      {"an index file without its table", "Oud",
+       [](const std::string& dir) { fs::copy_file(dir + "/Verliezen.PX", dir + "/Oud.PX"); }},
   };
   int n = 0;
   for (const Damage& d : damages) {

@@ -31,17 +31,13 @@ TEST(DateText, CountsDaysFromTheFirstOfJanuaryOfYearOne) {
   struct Case {
     int64_t day;
     const char* text;
-  } cases[] = {
-      {1, "0001-01-01"},
-      {31, "0001-01-31"},
-      {32, "0001-02-01"},
-      {365, "0001-12-31"},
-      {366, "0002-01-01"},
-      {719163, "1970-01-01"},
-      {730120, "2000-01-01"},
-      {730179, "2000-02-29"},  // a leap day of a century divisible by 400
-      {732676, "2006-12-31"},
-  };
+  } cases[] =
+      {
+          {1, "0001-01-01"},      {31, "0001-01-31"},     {32, "0001-02-01"},
+          {365, "0001-12-31"},    {366, "0002-01-01"},    {719163, "1970-01-01"},
+          {730120, "2000-01-01"}, {730179, "2000-02-29"},  // a leap day of a century divisible by 400
+          {732676, "2006-12-31"},
+      };
   for (const Case& c : cases) EXPECT_EQ(date_text(c.day), c.text) << c.day;
 }
 

@@ -4,6 +4,4 @@
 
 #include "tests/fuzz/paradox/paradox_fuzz.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  return fuzz::run_paradox_input(data, size);
-}
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzz::run_paradox_input(data, size); }

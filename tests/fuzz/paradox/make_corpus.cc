@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
       }
       if (!has_data) continue;
       // The data file first: mode 0 parses the first file's header.
-      std::stable_sort(input.files.begin(), input.files.end(),
-                       [](const fuzz::FuzzFile& a, const fuzz::FuzzFile& b) { return a.extension == ".DB" && b.extension != ".DB"; });
+      std::stable_sort(input.files.begin(), input.files.end(), [](const fuzz::FuzzFile& a, const fuzz::FuzzFile& b) {
+        return a.extension == ".DB" && b.extension != ".DB";
+      });
       for (uint8_t mode : {0x00, 0x01, 0x02, 0x03, 0x73, 0x83}) {
         fuzz::FuzzInput part = inputs_for_mode(input, mode);
         if (part.files.empty()) continue;

@@ -27,7 +27,8 @@ namespace fs = std::filesystem;
 std::vector<std::string> engine_rows(engine::Table& table) {
   auto cursor = table.open_cursor();
   std::vector<std::string> rows;
-  for (bool more = cursor->first(); more; more = cursor->next()) rows.push_back(join(render_engine_row(cursor->record())));
+  for (bool more = cursor->first(); more; more = cursor->next())
+    rows.push_back(join(render_engine_row(cursor->record())));
   std::sort(rows.begin(), rows.end());
   return rows;
 }
@@ -42,7 +43,8 @@ std::vector<std::string> pxlib_rows(const std::string& path) {
 
 // Removes every third record, rewrites the money field of every fifth and
 // adds new ones; saves after each kind of change.
-void change(engine::Table& table, const std::string& money_field, int added, const std::function<void(engine::Record&, int)>& fill) {
+void change(engine::Table& table, const std::string& money_field, int added,
+            const std::function<void(engine::Record&, int)>& fill) {
   const int money = table.schema()->field_index(money_field);
   auto cursor = table.open_cursor();
   int n = 0;

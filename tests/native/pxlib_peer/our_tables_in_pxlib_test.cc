@@ -2,18 +2,18 @@
 // definitions and the same records, and every index file must be a file
 // pxlib can open.
 #include <gtest/gtest.h>
-#include "tests/native/pxlib_peer/pxlib_c.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 
 #include "host/lossdb/commands.h"
-#include "platform/engine/host_tables.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
+#include "platform/engine/host_tables.h"
 #include "platform/engine/table.h"
 #include "tests/native/pxlib_peer/peer_render.h"
+#include "tests/native/pxlib_peer/pxlib_c.h"
 #include "tests/native/pxlib_peer/pxlib_table.h"
 #include "tests/native/pxlib_peer/temp_dir.h"
 
@@ -50,7 +50,8 @@ std::vector<std::string> engine_rows(const std::string& dir, const std::string& 
   auto db = engine::Database::open_directory(dir);
   auto cursor = db->open_table(table)->open_cursor();
   std::vector<std::string> rows;
-  for (bool more = cursor->first(); more; more = cursor->next()) rows.push_back(join(render_engine_row(cursor->record())));
+  for (bool more = cursor->first(); more; more = cursor->next())
+    rows.push_back(join(render_engine_row(cursor->record())));
   return rows;
 }
 
@@ -63,16 +64,21 @@ std::vector<std::string> px_rows(const PxTable& px) {
 // Bytes a field of a fixed-size type takes; alpha fields give their size.
 int natural_size(const engine::FieldDef& f) {
   switch (f.type) {
-    case engine::FieldType::Short: return 2;
-    case engine::FieldType::Logical: return 1;
+    case engine::FieldType::Short:
+      return 2;
+    case engine::FieldType::Logical:
+      return 1;
     case engine::FieldType::Long:
     case engine::FieldType::AutoInc:
     case engine::FieldType::Date:
-    case engine::FieldType::Time: return 4;
+    case engine::FieldType::Time:
+      return 4;
     case engine::FieldType::Money:
     case engine::FieldType::Number:
-    case engine::FieldType::Timestamp: return 8;
-    default: return f.size;
+    case engine::FieldType::Timestamp:
+      return 8;
+    default:
+      return f.size;
   }
 }
 

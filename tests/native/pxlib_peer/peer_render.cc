@@ -1,8 +1,8 @@
 #include "tests/native/pxlib_peer/peer_render.h"
 
-#include "tests/native/pxlib_peer/pxlib_c.h"
-
 #include <cstdio>
+
+#include "tests/native/pxlib_peer/pxlib_c.h"
 
 namespace pxpeer {
 namespace {

@@ -1,11 +1,11 @@
 #include "tests/native/pxlib_peer/pxlib_table.h"
 
-#include "tests/native/pxlib_peer/pxlib_c.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#include "tests/native/pxlib_peer/pxlib_c.h"
 
 namespace pxpeer {
 namespace {
@@ -122,8 +122,8 @@ PxTable read_with_pxlib(const std::string& path) {
   int nfields = PX_get_num_fields(doc.get());
   for (int i = 0; i < nfields; ++i) {
     pxfield_t* f = PX_get_field(doc.get(), i);
-    table.fields.push_back({f->px_fname ? f->px_fname : "", static_cast<unsigned char>(f->px_ftype), f->px_flen,
-                            f->px_fdc});
+    table.fields.push_back(
+        {f->px_fname ? f->px_fname : "", static_cast<unsigned char>(f->px_ftype), f->px_flen, f->px_fdc});
   }
   std::vector<int> offsets;
   int record_size = 0;
@@ -137,7 +137,8 @@ PxTable read_with_pxlib(const std::string& path) {
   std::vector<char> buffer(static_cast<size_t>(std::max(record_size, PX_get_recordsize(doc.get()))) + 16);
   int nrecords = PX_get_num_records(doc.get());
   for (int r = 0; r < nrecords; ++r) {
-    if (!PX_get_record(doc.get(), r, buffer.data())) doc.fail("cannot read record " + std::to_string(r) + " of " + path);
+    if (!PX_get_record(doc.get(), r, buffer.data()))
+      doc.fail("cannot read record " + std::to_string(r) + " of " + path);
     std::vector<PxCell> row;
     for (size_t i = 0; i < table.fields.size(); ++i) {
       const PxField& f = table.fields[i];
@@ -197,6 +198,5 @@ void write_with_pxlib(const std::string& path, const std::vector<PxField>& field
     if (PX_write_primary_index(doc.get(), index.get()) < 0) index.fail("cannot write " + index_path);
   }
 }
-
 
 }  // namespace pxpeer

@@ -52,5 +52,4 @@ void write_with_pxlib(const std::string& path, const std::vector<PxField>& field
                       const std::vector<std::vector<PxCell>>& rows, int block_kib, int key_fields = 0,
                       const std::string& index_path = "", int file_version = 70);
 
-
 }  // namespace pxpeer
