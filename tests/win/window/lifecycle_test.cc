@@ -168,8 +168,11 @@ TEST_F(LifecycleTest, ATabHeightOutsideSixteenBitsIsReportedAndTheWindowStillOpe
   args.before_show = [&](uitest::Driver& d) { box = d.answer_message_box(IDOK, 20000); };
   Call(args, [&](uitest::Driver& d) {
     OnWindow(d, [](TFrm_Hoofd& w) {
+      // The steps before the failing one took effect, the ones after it not.
       EXPECT_EQ(w.width(), 700);
       EXPECT_NE(w.PageControl1->tab_height(), 40000);
+      EXPECT_NE(w.XPMenu1->colors.icon_back, support::ColorMenuIconBack);
+      EXPECT_TRUE(static_cast<bool>(ui::Application::current()->on_exception));
     });
     d.key(VK_F12);
   });
