@@ -1,6 +1,8 @@
 #include "platform/engine/database.h"
 
 #include <map>
+#include <optional>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/engine/alias.h"
@@ -26,7 +28,14 @@ class DirectoryDatabase : public Database {
 
   std::shared_ptr<Table> open_table(const std::string& name) override {
     const std::string file = file_name(name);
-    auto found = find_file(directory_, file);
+    // One listing serves the search for the table and for its index files.
+    const std::vector<std::string> names = list_directory(directory_);
+    std::optional<std::string> found;
+    for (const auto& n : names)
+      if (same_name(n, file)) {
+        found = n;
+        break;
+      }
     if (!found)
       throw base::DbError(file + ": table not found in " + directory_, DBIERR_NOSUCHTABLE);
     // One open table per file in the whole process, so every Database on
@@ -36,7 +45,7 @@ class DirectoryDatabase : public Database {
     auto it = open.find(key);
     if (it != open.end())
       if (auto table = it->second.lock()) return table;
-    auto table = ParadoxTable::open(directory_, *found);
+    auto table = ParadoxTable::open(directory_, *found, &names);
     open[key] = table;
     return table;
   }

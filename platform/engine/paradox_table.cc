@@ -141,7 +141,8 @@ uint8_t block_code_for(const std::string& table, const std::vector<FieldDesc>& f
 
 }  // namespace
 
-std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, const std::string& file_name) {
+std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, const std::string& file_name,
+                                                 const std::vector<std::string>* listed) {
   std::shared_ptr<ParadoxTable> t(new ParadoxTable());
   t->name_ = file_name;
   const std::string path = join_path(directory, file_name);
@@ -155,7 +156,7 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
   FileHeader h;
   auto data_pager = open_pager(path, file_name, h);
   const std::string stem = table_stem(file_name);
-  const std::vector<std::string> names = list_directory(directory);
+  const std::vector<std::string> names = listed ? *listed : list_directory(directory);
   std::string index_path;
   if (h.file_type == paradox::kKeyedData) {
     auto px = find_in(names, stem + ".PX");

@@ -35,7 +35,9 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   };
 
   // path: the .DB file as found on disk.
-  static std::shared_ptr<ParadoxTable> open(const std::string& directory, const std::string& file_name);
+  // names: the directory's file names when the caller has just listed them.
+  static std::shared_ptr<ParadoxTable> open(const std::string& directory, const std::string& file_name,
+                                            const std::vector<std::string>* names = nullptr);
   // Writes the files of a new table; throws when the schema is unusable.
   static void create(const std::string& directory, const std::string& file_name, const TableSchema& schema);
   ~ParadoxTable() override;

@@ -53,17 +53,17 @@ std::unique_ptr<Pager> Pager::open(const std::string& path, const std::string& l
   std::unique_ptr<Pager> pager(new Pager(path, label, f, writable));
   pager->file_size_ = file_size(f);
   if (pager->file_size_ < 4) throw base::DbError(label + ": not a Paradox table (file too short)");
-  uint8_t head[4];
-  pager->seek(0);
-  if (std::fread(head, 1, 4, f) != 4) throw base::DbError(label + ": cannot read the header");
-  const size_t header_size = get_u16(head + 2);
+  // Headers are mostly 2 KiB: one read takes the size field and the header.
+  Bytes head(static_cast<size_t>(std::min<uint64_t>(pager->file_size_, 0x800)));
+  if (!pager->read_at(0, head.data(), head.size())) throw base::DbError(label + ": cannot read the header");
+  const size_t header_size = get_u16(head.data() + 2);
   if (header_size < 0x58) throw base::DbError(label + ": not a Paradox table");
   if (header_size > pager->file_size_)
     throw base::DbError(label + ": damaged header (file shorter than its header)");
-  pager->header_.resize(header_size);
-  pager->seek(0);
-  if (std::fread(pager->header_.data(), 1, header_size, f) != header_size)
+  head.resize(header_size);
+  if (header_size > 0x800 && !pager->read_at(0, head.data(), header_size))
     throw base::DbError(label + ": cannot read the header");
+  pager->header_ = std::move(head);
   pager->header_on_disk_ = pager->header_;
   return pager;
 }
