@@ -382,6 +382,7 @@ void ParadoxTable::recover() {
 void ParadoxTable::reload_files() {
   for (paradox::RecordFile* f : files()) f->reload();
   ++generation_;
+  ++reloads_;
   for (const auto& s : secondaries_)
     if (s.file->size() != data_->size())
       throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (" + std::to_string(s.file->size()) +
@@ -404,6 +405,12 @@ void ParadoxTable::begin_change() {
     release_writer();
     throw;
   }
+}
+
+void ParadoxTable::release_if_clean() {
+  for (paradox::RecordFile* f : files())
+    if (f->dirty()) return;
+  release_writer();
 }
 
 void ParadoxTable::release_writer() {

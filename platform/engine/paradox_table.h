@@ -105,6 +105,10 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   // the writer lock (kept until the save) and catches up with other saves.
   // Throws base::DbError (DBIERR_LOCKED) when another process keeps it.
   void begin_change();
+  // Lets go of the writer lock when no change waits to be saved.
+  void release_if_clean();
+  // How often the files were read again after another process's save.
+  uint64_t reloads() const { return reloads_; }
 
  private:
   struct Secondary {
@@ -142,6 +146,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   bool reading_ = false;  // holds the reader lock shared
   bool writing_ = false;  // holds the writer lock
   Guard guard_;
+  uint64_t reloads_ = 0;
 };
 
 }  // namespace engine

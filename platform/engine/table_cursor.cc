@@ -1,5 +1,7 @@
 #include "platform/engine/table_cursor.h"
 
+#include <functional>
+
 #include "platform/base/errors.h"
 #include "platform/engine/dbi.h"
 #include "platform/engine/paradox_table.h"
@@ -214,8 +216,11 @@ Record TableCursor::record() const {
     if (!current_) throw base::DbError(table_->name() + ": no current record");
     paradox::Slot s = current_slot();
     if (!s.valid()) throw base::DbError(table_->name() + ": the current record was deleted");
-    if (index_ < 0) return Record(table_->schema(), order().read(s));
-    return Record(table_->schema(), table_->record_of(index_, order().read(s)));
+    Record r = index_ < 0 ? Record(table_->schema(), order().read(s))
+                          : Record(table_->schema(), table_->record_of(index_, order().read(s)));
+    seen_ = r.bytes();
+    seen_reloads_ = table_->reloads();
+    return r;
   });
 }
 
@@ -263,25 +268,48 @@ uint64_t TableCursor::count() {
   });
 }
 
-void TableCursor::insert(const Record& record) {
+void TableCursor::changing(const std::function<void()>& change) {
   table_->begin_change();
-  ParadoxTable::Reading reading(*table_);
-  if (record.bytes().size() != static_cast<size_t>(table_->order_file(-1).record_size()))
-    throw base::DbError(table_->name() + ": record of another table");
-  place_on_record(table_->insert(record.bytes()));
+  try {
+    ParadoxTable::Reading reading(*table_);
+    change();
+  } catch (...) {
+    // A refused change must not keep other programs from changing the table.
+    table_->release_if_clean();
+    throw;
+  }
+}
+
+void TableCursor::insert(const Record& record) {
+  changing([&] {
+    if (record.bytes().size() != static_cast<size_t>(table_->order_file(-1).record_size()))
+      throw base::DbError(table_->name() + ": record of another table");
+    place_on_record(table_->insert(record.bytes()));
+  });
 }
 
 void TableCursor::update(const Record& record) {
-  table_->begin_change();
-  ParadoxTable::Reading reading(*table_);
-  paradox::Bytes old = this->record().bytes();
-  if (record.bytes().size() != old.size()) throw base::DbError(table_->name() + ": record of another table");
-  place_on_record(table_->update(old, record.bytes()));
+  const paradox::Bytes seen = seen_;
+  const uint64_t seen_reloads = seen_reloads_;
+  changing([&] {
+    paradox::Bytes old = this->record().bytes();
+    if (record.bytes().size() != old.size()) throw base::DbError(table_->name() + ": record of another table");
+    // The record as this cursor last read it, against the record now: when
+    // another program saved a change of it meanwhile, writing this change
+    // would silently undo that one.
+    if (seen_reloads != table_->reloads() && !seen.empty() && seen != old)
+      throw base::DbError(table_->name() + ": the record was changed by another program since it was read; "
+                          "read it again",
+                          DBIERR_LOCKED);
+    place_on_record(table_->update(old, record.bytes()));
+  });
 }
 
 void TableCursor::remove() {
-  table_->begin_change();
-  ParadoxTable::Reading reading(*table_);
+  changing([&] { remove_now(); });
+}
+
+void TableCursor::remove_now() {
   paradox::Bytes old = this->record().bytes();
   paradox::RecordFile& file = order();
   paradox::Slot s = current_slot();

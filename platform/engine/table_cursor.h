@@ -5,6 +5,9 @@
 //
 // The cursor remembers its record by the record's entry in that order, so it
 // finds its place again after changes made through any cursor of the table.
+// An update of a record that another program saved a change of since this
+// cursor read it is refused (base::DbError, DBIERR_LOCKED): read it again.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +54,10 @@ class TableCursor : public Cursor {
   void place_on(const paradox::Bytes& entry, const paradox::Slot& slot);
   void place_on_record(const paradox::Bytes& record);
   paradox::Slot range_start();
+  // Runs a change under the table's writer lock, letting go of it again
+  // when the change is refused and nothing else waits to be saved.
+  void changing(const std::function<void()>& change);
+  void remove_now();
 
   std::shared_ptr<ParadoxTable> table_;
   int index_ = -1;
@@ -58,6 +65,9 @@ class TableCursor : public Cursor {
   std::optional<paradox::Bytes> current_;  // the current entry in the order file
   mutable paradox::Slot slot_;
   mutable uint64_t slot_generation_ = 0;
+  // The record as record() last gave it, and the table's reload count then.
+  mutable paradox::Bytes seen_;
+  mutable uint64_t seen_reloads_ = 0;
 };
 
 }  // namespace engine

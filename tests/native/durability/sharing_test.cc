@@ -1,6 +1,6 @@
 // Two processes on one directory: each appends and changes its own loss
 // lines many times, both save after every change, and neither loses the
-// other's updates. A writer that keeps its changes unsaved holds the table
+// other's updates; both adding to one line lose no addition either. A writer that keeps its changes unsaved holds the table
 // against other writers, who get an error in time instead of hanging, while
 // readers go on reading the saved lines. VZ_SHARE_ROUNDS sets the rounds.
 #include <gtest/gtest.h>
@@ -61,8 +61,16 @@ TEST(Sharing, TwoWritersLoseNoUpdate) {
   enginetest::TempDir dir;
   engine::create_host_tables(*engine::Database::open_directory(dir.path()));
   {
-    Child a([&] { return declarant(dir.path(), 1, rounds); });
-    Child b([&] { return declarant(dir.path(), 2, rounds); });
+    Pipe gate;  // both start together, when the parent closes it
+    auto started = [&](int64_t id) {
+      gate.close_write();
+      int64_t v;
+      gate.receive(v);
+      return declarant(dir.path(), id, rounds);
+    };
+    Child a([&] { return started(1); });
+    Child b([&] { return started(2); });
+    gate.close_write();
     ASSERT_EQ(a.wait(), 0);
     ASSERT_EQ(b.wait(), 0);
   }
@@ -88,6 +96,60 @@ TEST(Sharing, TwoWritersLoseNoUpdate) {
   std::ostringstream out;
   std::vector<std::string> faults = lossdb::check_tables(dir.path(), out);
   EXPECT_TRUE(faults.empty()) << faults.front();
+}
+
+// Adds 1 to the amount of the one line `rounds` times, saving each time; an
+// update refused because the other process changed the line first is read
+// again and repeated.
+int incrementer(const std::string& dir, int rounds) {
+  auto db = engine::Database::open_directory(dir);
+  auto cursor = db->open_table("Verliezen")->open_cursor();
+  const int amount = cursor->schema().require_field("BEDRAG");
+  for (int r = 0; r < rounds; ++r) {
+    for (;;) {
+      if (!cursor->first()) return 4;
+      engine::Record line = cursor->record();
+      line.set(amount, line.get(amount).as_float() + 1);
+      try {
+        cursor->update(line);
+      } catch (const base::DbError& e) {
+        if (e.code() != engine::DBIERR_LOCKED) return 5;
+        continue;
+      }
+      if (engine::DbiSaveChanges(cursor.get()) != 0) return 3;
+      break;
+    }
+  }
+  return 0;
+}
+
+TEST(Sharing, TwoWritersOfOneLineLoseNoChange) {
+  const int rounds = env_int("VZ_SHARE_ROUNDS", 150);
+  enginetest::TempDir dir;
+  {
+    auto db = engine::Database::open_directory(dir.path());
+    engine::create_host_tables(*db);
+    auto cursor = db->open_table("Verliezen")->open_cursor();
+    cursor->insert(line(*cursor, 1, "gedeeld", 0));
+    ASSERT_EQ(engine::DbiSaveChanges(cursor.get()), 0);
+  }
+  {
+    Pipe gate;  // both start together, when the parent closes it
+    auto started = [&] {
+      gate.close_write();
+      int64_t v;
+      gate.receive(v);
+      return incrementer(dir.path(), rounds);
+    };
+    Child a(started);
+    Child b(started);
+    gate.close_write();
+    ASSERT_EQ(a.wait(), 0);
+    ASSERT_EQ(b.wait(), 0);
+  }
+  auto cursor = engine::Database::open_directory(dir.path())->open_table("Verliezen")->open_cursor();
+  ASSERT_TRUE(cursor->first());
+  EXPECT_EQ(cursor->record().get(cursor->schema().require_field("BEDRAG")).as_float(), 2.0 * rounds);
 }
 
 // Another process that, once started, inserts a line and keeps it unsaved
