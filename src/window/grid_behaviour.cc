@@ -176,10 +176,11 @@ void TFrm_Hoofd::NoEmptyRecord(ui::Control* control) {
   if (!grid) return;
   try {
     grid->repaint();
-    // Text still in the cell editor counts: what was typed there would
-    // otherwise be thrown away with a line that only looks empty.
-    grid->update_data();
-    bool empty = true;
+    // Text still in the open cell editor counts as filled: what was typed
+    // there would otherwise be thrown away with a line that only looks empty.
+    // It is not written into the field here; the post that follows does that,
+    // so text the field refuses goes to the usual recovery from bad input.
+    bool empty = !(grid->editor_mode() && grid->editor() && !grid->editor()->text().empty());
     for (int i = 0; i < grid->column_count(); ++i) {
       data::Field* f = grid->column_field(i);
       if (f && !f->is_null()) empty = false;

@@ -78,25 +78,28 @@ INSTANTIATE_TEST_SUITE_P(
         EmptyLineCase{"AmountStillInTheEditor", "\t-75", Leave::SwitchButton, true, {"", -75.0, "1"}}),
     [](const ::testing::TestParamInfo<EmptyLineCase>& info) { return std::string(info.param.name); });
 
-class NoEmptyRecordFailureTest : public NoEmptyRecordTest {};
+// Text in the amount's editor that is no amount keeps the line (it is not
+// empty), and the post on the way out refuses it: the usual recovery empties
+// the editor and paints it red, without a message, and the command does not go
+// on. Nothing wrong reaches the table.
+class BadAmountOnTheWayOutTest : public NoEmptyRecordTest {};
 
-TEST_P(NoEmptyRecordFailureTest, WarnsOnceAndAbandonsTheCommand) {
+TEST_P(BadAmountOnTheWayOutTest, IsClearedAndPaintedRedAndTheCommandStops) {
   const Leave leave = GetParam().leave;
   AddLoss("Huur", 1000);
   Run([&](uitest::Driver& d) {
     d.key(VK_TAB);
     d.type("12-");  // no amount: the field refuses it when it is written
     LeaveList(d, leave);
-    EXPECT_EQ(MessageBoxShown(d, 3000), "Warning|Fout in NoEmptyRecord\n'12-' is geen geldig getal");
-    EXPECT_EQ(MessageBoxShown(d), "") << "the command ends in silence after the warning";
+    EXPECT_EQ(MessageBoxShown(d, 3000), "") << "bad input is recovered in silence";
     d.on_ui([&] {
       EXPECT_EQ(Window().PageControl1->active_page_index(), 0);
-      // PageDown also reaches the grid, which moves on and so settles the
-      // line it could not write; the switch leaves it pending.
-      if (leave == Leave::SwitchButton) {
-        EXPECT_EQ(Losses().state(), data::DataSetState::Edit) << "the switch did not go on";
-        EXPECT_EQ(entry::call_state().declarant, 1);
-      }
+      EXPECT_EQ(entry::call_state().declarant, 1) << "the command did not go on";
+      ASSERT_NE(Grid().editor(), nullptr);
+      EXPECT_EQ(Grid().editor()->text(), "");
+      // PageDown goes on to the grid after the window has handled it, and a
+      // key-down in the grid makes the editor yellow again.
+      EXPECT_EQ(Grid().editor()->color(), leave == Leave::PageDown ? ui::kYellow : ui::kRed);
       EXPECT_EQ(StoredLines(), (std::vector<StoredLine>{{"Huur", 1000.0, "1"}}));
     });
     d.key(VK_ESCAPE);
@@ -104,7 +107,7 @@ TEST_P(NoEmptyRecordFailureTest, WarnsOnceAndAbandonsTheCommand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Commands, NoEmptyRecordFailureTest,
+    Commands, BadAmountOnTheWayOutTest,
     ::testing::Values(EmptyLineCase{"PageChange", "", Leave::PageDown, false, {}},
                       EmptyLineCase{"Switch", "", Leave::SwitchButton, false, {}}),
     [](const ::testing::TestParamInfo<EmptyLineCase>& info) { return std::string(info.param.name); });
