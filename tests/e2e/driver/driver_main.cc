@@ -23,6 +23,7 @@
 //   no-dialog       fail if a message box shows up within a second
 //   alive           the host still runs and its loss window is visible
 //   caption:TEXT    the loss window's caption is TEXT
+//   host-hidden     host.exe's own window is hidden
 //   exit            wait for the host to end (the window was closed)
 //   kill            end the host by its process handle
 //   wait:MS         let time pass
@@ -44,6 +45,7 @@
 namespace {
 
 constexpr const char* kCaption = "Nog te verrekenen verliezen uit box I";
+constexpr const char* kHostCaption = "Zentra 2009 (stand-in host)";
 
 struct Options {
   std::string log, out, shots;
@@ -100,6 +102,7 @@ class Session {
     else if (verb == "no-dialog") no_dialog();
     else if (verb == "alive") alive();
     else if (verb == "caption") caption(arg);
+    else if (verb == "host-hidden") host_hidden();
     else if (verb == "exit") expect_exit();
     else if (verb == "kill") host_->terminate();
     else if (verb == "wait") Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));
@@ -208,6 +211,11 @@ class Session {
     GetWindowTextA(need_window(), text, sizeof text);
     log_ << "  caption \"" << text << "\"\n";
     if (expected != text) throw StepFailed("the loss window has another caption");
+  }
+
+  void host_hidden() {
+    if (e2e::wait_for_window(host_->id(), kHostCaption, nullptr, 0))
+      throw StepFailed("host.exe's own window is still visible");
   }
 
   void expect_exit() {

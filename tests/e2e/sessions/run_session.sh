@@ -26,10 +26,11 @@ line() { steps+=("type:$1" key:ENTER key:ENTER "type:$2" key:ENTER key:ENTER); }
 
 # The typical call: declarant 1, belastingplichtige 7, Insert, a
 # description, the amount 5000, F12. The line is stored with AANGEVER "1"
-# and ID 7, and VERLIEZEN of 7's row in B_Totalen is 5000.
+# and ID 7, and VERLIEZEN of 7's row in B_Totalen is 5000. The host's own
+# window is hidden while the loss window is open.
 case_typical_call() {
   make_household "$db"
-  drive window shot:verliezen-leeg key:INSERT "type:Verlies 2008" key:ENTER key:ENTER type:5000 \
+  drive window host-hidden shot:verliezen-leeg key:INSERT "type:Verlies 2008" key:ENTER key:ENTER type:5000 \
     shot:grid-bewerken key:ENTER key:ENTER key:F12 exit -- "${host_args[@]}"
   expect_host_output <<'EOF'
 LastDeclarant=1
