@@ -9,7 +9,8 @@
 // still runs after the last step is a failure and is ended by its handle.
 //
 // Steps:
-//   window          wait for the loss window of a new call, bring it forward
+//   window          wait for the loss window of a new call (an earlier call's
+//                   window must be hidden by then), bring it forward
 //   key:CHORD       press a key: ENTER, INSERT, F12, alt+F4, ...
 //   type:TEXT       type text
 //   toolbar:N       click toolbar button N (0 euro, 1 waste bin, 2 calculator,
@@ -123,9 +124,13 @@ class Session {
   }
 
   void find_window() {
-    // A later call's window, never the one the last 'window' step found.
-    window_ = e2e::wait_for_window(host_->id(), kCaption, window_, 30000);
+    // A later call's window, never the one the last 'window' step found;
+    // that one must stay hidden.
+    HWND earlier = window_;
+    window_ = e2e::wait_for_window(host_->id(), kCaption, earlier, 30000);
     if (!window_) throw StepFailed(std::string("no window \"") + kCaption + "\" within 30 s");
+    if (earlier && IsWindow(earlier) && IsWindowVisible(earlier))
+      throw StepFailed("the earlier call's window is still shown");
     if (!e2e::bring_to_front(window_)) throw StepFailed("the loss window did not come to the foreground");
     host_->settle();
   }
