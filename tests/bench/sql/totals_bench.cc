@@ -6,7 +6,7 @@
 // hardly change between the two sizes; the variant whose restriction no index
 // can serve ("ID + 0 = :IDD") reads the whole table and shows the difference.
 // SQLite runs the same statement on the same data as a peer (file database,
-// same indexes, synchronous=OFF since our engine's save does not sync either).
+// same indexes, synchronous=FULL since our engine syncs its saves too).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -116,7 +116,7 @@ class Data {
   void build_peer() {
     check(sqlite3_open((dir_ + "/peer.sqlite").c_str(), &peer_), peer_);
     const char* schema =
-        "PRAGMA synchronous=OFF;"
+        "PRAGMA synchronous=FULL;"
         "CREATE TABLE \"Verliezen.db\"(NR INTEGER PRIMARY KEY, ID INTEGER, OMSCHRIJVING TEXT, BEDRAG REAL, "
         "AANGEVER TEXT);"
         "CREATE INDEX Index_Verliezen ON \"Verliezen.db\"(ID);"
