@@ -2,10 +2,11 @@
 // A field value as the engine hands it out and takes it in.
 //
 // Alpha fields are Text (Windows-1252 bytes); short, long and autoincrement
-// are Int; number and money are Float; logical is Bool; date is Int (days
-// since 1 January of year 1, as Paradox stores it), time is Int
-// (milliseconds since midnight), timestamp is Float (milliseconds since
-// 1 January of year 1). Kinds the library does not interpret (BCD, bytes,
+// are Int; number and money are Float; logical is Bool; date is Int (the
+// day number as Paradox stores it: 1 is 1 January of year 1), time is Int
+// (milliseconds since midnight), timestamp is Float (milliseconds, counted so
+// that whole days equal the day number: 86 400 000 is 1 January of year 1 at
+// midnight). Kinds the library does not interpret (BCD, bytes,
 // memo and blob references) are Raw: their bytes as stored.
 #include <cstdint>
 #include <string>
