@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/database.h"
+#include "tests/support/host_db_fixture.h"
 #include "src/store/screen.h"
 
 namespace store_test {
@@ -62,6 +63,7 @@ class StoreTest : public ::testing::Test {
   // Sets the call state as GetVerliezen does.
   void Call(int declarant, int belastingplichtige_id);
 
+  std::unique_ptr<hostdb::HostDbFolder> db_;
   std::string dir_;
   RecordingScreen screen_;
 };

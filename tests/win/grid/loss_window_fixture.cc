@@ -1,39 +1,16 @@
 #include "tests/win/grid/loss_window_fixture.h"
 
-#include <filesystem>
 #include <ostream>
 
 #include "platform/data/table.h"
 #include "platform/engine/alias.h"
 #include "platform/engine/cursor.h"
-#include "platform/engine/database.h"
-#include "platform/engine/host_tables.h"
-#include "platform/engine/record.h"
-#include "platform/engine/schema.h"
-#include "platform/engine/table.h"
 #include "platform/ui/db_grid.h"
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
 #include "src/store/screen.h"
 
 namespace gridtest {
-
-namespace fs = std::filesystem;
-
-namespace {
-
-void Insert(const std::string& dir, const std::string& table_name,
-            const std::vector<std::pair<std::string, engine::Value>>& values) {
-  auto db = engine::Database::open_directory(dir);
-  auto table = db->open_table(table_name);
-  auto cursor = table->open_cursor();
-  engine::Record record = engine::Record::blank(table->schema());
-  for (const auto& [name, value] : values) record.set(table->schema()->field_index(name), value);
-  cursor->insert(record);
-  cursor->save_changes();
-}
-
-}  // namespace
 
 std::ostream& operator<<(std::ostream& os, const StoredLine& line) {
   os << "{\"" << line.omschrijving << "\", ";
@@ -45,20 +22,9 @@ std::ostream& operator<<(std::ostream& os, const StoredLine& line) {
 }
 
 void LossWindowTest::SetUp() {
-  static int counter = 0;
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  dir_ = (fs::path(temp) / ("vz_grid_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter)))
-             .string();
-  fs::remove_all(dir_);
-  fs::create_directories(dir_);
-  {
-    auto db = engine::Database::open_directory(dir_);
-    engine::create_host_tables(*db);
-  }
-  Insert(dir_, "Belplichtige.db",
-         {{"ID", engine::Value(kId)}, {"CORRESP_NAAM", engine::Value("Jansen")},
-          {"P_NAAM", engine::Value("Pietersen")}, {"FISCAAL_PARTNER", engine::Value("J")}});
+  db_ = std::make_unique<hostdb::HostDbFolder>("vz_grid_");
+  dir_ = db_->dir();
+  db_->AddBelastingplichtige(kId, "Jansen", "Pietersen", "J");
   engine::define_alias(store::RuntimeAliasName, dir_);
 
   entry::reset_call_state();
@@ -77,16 +43,12 @@ void LossWindowTest::TearDown() {
   app_.reset();
   entry::reset_call_state();
   engine::forget_alias(store::RuntimeAliasName);
-  std::error_code ec;
-  fs::remove_all(dir_, ec);
+  db_.reset();
 }
 
 void LossWindowTest::AddLoss(const std::string& omschrijving, std::optional<double> bedrag,
                              const std::string& aangever) {
-  std::vector<std::pair<std::string, engine::Value>> values = {
-      {"ID", engine::Value(kId)}, {"OMSCHRIJVING", engine::Value(omschrijving)}, {"AANGEVER", engine::Value(aangever)}};
-  if (bedrag) values.push_back({"BEDRAG", engine::Value(*bedrag)});
-  Insert(dir_, "Verliezen.db", values);
+  db_->AddLoss(kId, omschrijving, bedrag, aangever);
 }
 
 void LossWindowTest::Run(const std::function<void(uitest::Driver&)>& script) {
@@ -109,22 +71,8 @@ data::Table& LossWindowTest::Losses() { return *store::DataModule1->Tbl_Verlieze
 
 std::vector<StoredLine> LossWindowTest::StoredLines() {
   if (Losses().cursor()) Losses().cursor()->save_changes();
-  auto db = engine::Database::open_directory(dir_);
-  auto table = db->open_table("Verliezen.db");
-  auto cursor = table->open_cursor();
-  const engine::TableSchema& schema = *table->schema();
-  const int description = schema.field_index("OMSCHRIJVING");
-  const int amount = schema.field_index("BEDRAG");
-  const int declarant = schema.field_index("AANGEVER");
   std::vector<StoredLine> lines;
-  for (bool more = cursor->first(); more; more = cursor->next()) {
-    engine::Record r = cursor->record();
-    StoredLine line;
-    if (!r.is_null(description)) line.omschrijving = r.get(description).as_text();
-    if (!r.is_null(amount)) line.bedrag = r.get(amount).as_float();
-    if (!r.is_null(declarant)) line.aangever = r.get(declarant).as_text();
-    lines.push_back(line);
-  }
+  for (const hostdb::LossRow& row : db_->LossRows()) lines.push_back({row.omschrijving, row.bedrag, row.aangever});
   return lines;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/win.h"
 #include "src/window/hoofd.h"
+#include "tests/support/host_db_fixture.h"
 #include "ui_driver.h"
 
 namespace data {
@@ -63,6 +64,7 @@ class LossWindowTest : public ::testing::Test {
   // (the box is answered with OK).
   static std::string MessageBoxShown(uitest::Driver& d, int timeout_ms = 400);
 
+  std::unique_ptr<hostdb::HostDbFolder> db_;
   std::string dir_;
   std::unique_ptr<ui::Application> app_;
   TFrm_Hoofd* window_ = nullptr;
