@@ -81,11 +81,11 @@ void FormSizer::scale(const Reference& r, double fx, double fy) {
     switch (c->align()) {
       case Align::top:
       case Align::bottom:
-        c->set_height(scaled(r.bounds.bottom - r.bounds.top, fy));
+        if (settings_.scale_edge_bars) c->set_height(scaled(r.bounds.bottom - r.bounds.top, fy));
         break;
       case Align::left:
       case Align::right:
-        c->set_width(scaled(r.bounds.right - r.bounds.left, fx));
+        if (settings_.scale_edge_bars) c->set_width(scaled(r.bounds.right - r.bounds.left, fx));
         break;
       default:
         c->set_bounds(l, t, w, h);
@@ -108,26 +108,25 @@ void FormSizer::scale(const Reference& r, double fx, double fy) {
 
 void FormSizer::rescale() {
   if (!started_ || scaling_) return;
+  if (form_->client_width() <= 0 || form_->client_height() <= 0) return;  // minimised or not laid out yet
   scaling_ = true;
   double fx = static_cast<double>(form_->client_width()) / ref_width_;
   double fy = static_cast<double>(form_->client_height()) / ref_height_;
-  if (fx > 0 && fy > 0) {
-    std::vector<Control*> present = form_->all_controls();
-    // Forget controls that are gone; record new ones as they stand.
-    refs_.erase(std::remove_if(refs_.begin(), refs_.end(),
-                               [&](const Reference& r) {
-                                 return std::find(present.begin(), present.end(), r.control) == present.end();
-                               }),
-                refs_.end());
-    for (Control* c : present) {
-      bool known = std::any_of(refs_.begin(), refs_.end(), [&](const Reference& r) { return r.control == c; });
-      if (!known) refs_.push_back(record(c, fx, fy));
-    }
-    // Parents before children, in the order of the form's controls.
-    for (Control* c : present)
-      for (const Reference& r : refs_)
-        if (r.control == c) scale(r, fx, fy);
+  std::vector<Control*> present = form_->all_controls();
+  // Forget controls that are gone; record new ones as they stand.
+  refs_.erase(std::remove_if(refs_.begin(), refs_.end(),
+                             [&](const Reference& r) {
+                               return std::find(present.begin(), present.end(), r.control) == present.end();
+                             }),
+              refs_.end());
+  for (Control* c : present) {
+    bool known = std::any_of(refs_.begin(), refs_.end(), [&](const Reference& r) { return r.control == c; });
+    if (!known) refs_.push_back(record(c, fx, fy));
   }
+  // Parents before children, in the order of the form's controls.
+  for (Control* c : present)
+    for (const Reference& r : refs_)
+      if (r.control == c) scale(r, fx, fy);
   scaling_ = false;
   if (on_resize) on_resize(*form_);
 }

@@ -11,12 +11,15 @@
 // On every later change of the client size it scales each control's bounds
 // by the change of the client width and height against the reference (a
 // control aligned to an edge of its parent has only its size across that
-// edge scaled; a client-aligned one, a page of a page control and a grid's
-// cell editor are placed by their parents), scales font heights by the change
-// of the client height (a data grid's column title fonts included; controls
-// whose tag is ignore_tag keep their fonts), and then runs on_resize.
-// Controls made after the reference was taken are recorded at their first
-// rescaling, as they stand then.
+// edge scaled, or none of it when scale_edge_bars is off; a client-aligned
+// one, a page of a page control and a grid's cell editor are placed by their
+// parents, and scaling them would fight that), scales font heights by the
+// change of the client height (a data grid's column title fonts included;
+// controls whose tag is ignore_tag keep their fonts), and then runs
+// on_resize. An empty client area (minimised, or not laid out yet) is no
+// change to lay out: nothing is scaled and on_resize does not run. Controls
+// made after the reference was taken are recorded at their first rescaling,
+// as they stand then.
 //
 // In keep-proportions mode the user's sizing keeps the client area's
 // width-to-height ratio of the design. Switching the mode off also switches
@@ -35,6 +38,10 @@ struct FormSizerSettings {
   int client_width = 0;   // 0: the form's client size when created
   int client_height = 0;
   int ignore_tag = 1;
+  // Off: a control aligned to an edge (a toolbar, a header panel) keeps its
+  // design size across that edge, so a bar of fixed height stays so; its
+  // font is still scaled.
+  bool scale_edge_bars = true;
 };
 
 class FormSizer : public base::Component {
@@ -45,7 +52,8 @@ class FormSizer : public base::Component {
   const FormSizerSettings& settings() const { return settings_; }
   bool keep_proportions() const { return keep_proportions_; }
   void set_keep_proportions(bool on);
-  // Leaves a control's bounds and font as they are.
+  // Leaves a control's bounds and font as they are: for what sits on a bar
+  // of fixed height (speed buttons, status bars), which scaling would not fit.
   void keep_size(Control* control);
 
   // Scales every control to the form's present client size, then runs

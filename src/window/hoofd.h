@@ -47,6 +47,7 @@ namespace ui {
 class Canvas;
 class DbEdit;
 class DbGrid;
+class FormSizer;
 class Label;
 class MainMenu;
 class MenuItem;
@@ -62,7 +63,6 @@ class ToolBar;
 struct GridColumn;
 }  // namespace ui
 namespace window {
-class FormSizer;
 class HoofdScreen;
 }  // namespace window
 
@@ -90,7 +90,7 @@ class TFrm_Hoofd : public ui::Form {
   ui::MenuItem* Afsluiten1 = nullptr;
   ui::MenuItem* Help1 = nullptr;
   ui::MenuPainter* XPMenu1 = nullptr;
-  window::FormSizer* GTDBForm1 = nullptr;
+  ui::FormSizer* GTDBForm1 = nullptr;
 
   ui::PageControl* PageControl1 = nullptr;
   ui::TabSheet* TbSht_Verliezen = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/db_edit.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/form_sizer.h"
 #include "platform/ui/label.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/menu_painter.h"
@@ -18,7 +19,6 @@
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
 #include "src/store/screen.h"
-#include "src/window/form_sizer.h"
 #include "src/window/hoofd.h"
 #include "src/window/hoofd_screen.h"
 
@@ -65,7 +65,14 @@ TFrm_Hoofd::TFrm_Hoofd(base::Component* owner) : ui::Form(DesignSettings(), owne
   set_name("Frm_Hoofd");
   ComposeToolBar();
   ComposeMenu();
-  GTDBForm1 = new window::FormSizer(this, 632, 417);
+  // The bars along the edges (the toolbar, the overview's header) keep their
+  // design height; the page control places its pages.
+  ui::FormSizerSettings sizing;
+  sizing.client_width = 632;
+  sizing.client_height = 417;
+  sizing.scale_edge_bars = false;
+  GTDBForm1 = new ui::FormSizer(this, sizing);
+  GTDBForm1->set_name("GTDBForm1");
   PageControl1 = new ui::PageControl(this, /*tabs_at_bottom=*/true);
   PageControl1->set_name("PageControl1");
   PageControl1->set_align(ui::Align::client);
@@ -257,12 +264,12 @@ void TFrm_Hoofd::ComposeOverviewPage() {
 }
 
 void TFrm_Hoofd::BindEvents() {
-  GTDBForm1->GTOnCreate = [this] { FormCreate(); };
-  GTDBForm1->GTOnShow = [this] { FormShow(); };
-  GTDBForm1->GTOnClose = [this](ui::CloseAction& action) { FormClose(action); };
-  GTDBForm1->GTOnKeyDown = [this](WORD& key, ui::Shift shift) { FormKeyDown(key, shift); };
-  GTDBForm1->GTOnKeyPress = [this](char& key) { GTDBForm1GTOnKeyPress(key); };
-  GTDBForm1->GTOnResize = [this] { GTDBForm1GTOnResize(); };
+  GTDBForm1->on_create = [this](ui::Form&) { FormCreate(); };
+  GTDBForm1->on_show = [this](ui::Form&) { FormShow(); };
+  GTDBForm1->on_close = [this](ui::Form&, ui::CloseAction& action) { FormClose(action); };
+  GTDBForm1->on_key_down = [this](ui::Form&, WORD& key, ui::Shift shift) { FormKeyDown(key, shift); };
+  GTDBForm1->on_key_press = [this](ui::Form&, char& key) { GTDBForm1GTOnKeyPress(key); };
+  GTDBForm1->on_resize = [this](ui::Form&) { GTDBForm1GTOnResize(); };
   on_move = [this](ui::Form&, ui::Message& m) { WMMove(m); };
   on_syscommand = [this](ui::Form&, ui::Message& m) { WMSysCommand(m); };
 

@@ -8,6 +8,7 @@
 #include "platform/engine/dbi.h"
 #include "platform/ui/application.h"
 #include "platform/ui/db_grid.h"
+#include "platform/ui/form_sizer.h"
 #include "platform/ui/menu_painter.h"
 #include "platform/ui/page_control.h"
 #include "platform/ui/speed_button.h"
@@ -20,7 +21,6 @@
 #include "src/support/constants.h"
 #include "src/support/regional_formats.h"
 #include "src/support/registry_procs.h"
-#include "src/window/form_sizer.h"
 #include "src/window/hoofd.h"
 
 TFrm_Hoofd* TFrm_Hoofd::hook_owner_ = nullptr;

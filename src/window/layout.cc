@@ -35,8 +35,8 @@ window_rules::GridBorder BorderOf(const ui::DbGrid& grid) {
 void TFrm_Hoofd::GTDBForm1GTOnResize() {
   const int factor = CurrentScreenFactor();
   // The tabs come first: setting their width makes the page control place its
-  // pages in its display area again, over the proportional bounds the sizer
-  // gave them, and the loss page is laid out in the page's final size.
+  // pages in its display area again, so the loss page is laid out in the
+  // page's final size.
   PageControl1->set_tab_width(window_rules::TabWidth(width(), factor));
 
   LayoutLossPage(*DBGrid_Verliezen);

@@ -1,5 +1,6 @@
 // The form sizer: the design client size at creation, proportional bounds
-// and fonts on every resize before the resize handler runs, the
+// and fonts on every resize before the resize handler runs, bars of fixed
+// height and pages left to their parents, nothing done while minimised, the
 // keep-proportions mode, and the events it routes.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "platform/ui/form.h"
 #include "platform/ui/form_sizer.h"
 #include "platform/ui/label.h"
+#include "platform/ui/page_control.h"
 #include "platform/ui/panel.h"
 #include "platform/ui/status_bar.h"
 #include "ui_driver.h"
@@ -133,6 +135,80 @@ TEST_F(FormSizerTest, RoutesTheFormsEvents) {
     d.on_ui([&] { form->close(); });
   });
   EXPECT_EQ(log, (std::vector<std::string>{"create", "show", "down 75", "press k", "close"}));
+}
+
+// A form laid out as the loss window is: a header bar along the top whose
+// height is fixed, and a client-aligned page control whose page holds a
+// control the sizer scales.
+class FormSizerFixedBarsTest : public ::testing::Test {
+ protected:
+  FormSizerFixedBarsTest() {
+    form = new ui::Form(ui::FormSettings{}, &app);
+    header = new ui::Panel(form);
+    header->set_align(ui::Align::top);
+    header->set_height(25);
+    pages = new ui::PageControl(form);
+    pages->set_align(ui::Align::client);
+    pages->set_tab_height(20);  // so the scaled font leaves the display area as it is
+    page = pages->add_page("Verliezen");
+    note = new ui::Label(page, "Toelichting");
+    note->set_bounds(10, 20, 100, 30);
+    ui::FormSizerSettings settings{1024, 768, 400, 200, 1};
+    settings.scale_edge_bars = false;
+    sizer = new ui::FormSizer(form, settings);
+    sizer->on_resize = [this](ui::Form&) { ++resizes; };
+    form->notify_created();
+  }
+  // Where the page control puts its pages: its display area.
+  RECT display_area() const {
+    RECT r;
+    GetClientRect(pages->handle(), &r);
+    SendMessageA(pages->handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
+    return r;
+  }
+  ui::Application app;
+  ui::Form* form;
+  ui::Panel* header;
+  ui::PageControl* pages;
+  ui::TabSheet* page;
+  ui::Label* note;
+  ui::FormSizer* sizer;
+  int resizes = 0;
+};
+
+TEST_F(FormSizerFixedBarsTest, BarsKeepTheirHeightAndPagesStayWherePageControlPutsThem) {
+  const int header_font = header->font().height;
+  form->set_client_size(800, 400);
+  EXPECT_EQ(header->height(), 25) << "a bar along the top keeps its design height";
+  EXPECT_EQ(header->width(), 800);
+  EXPECT_EQ(header->font().height, header_font * 2) << "its font still scales";
+  RECT area = display_area();
+  RECT b = page->bounds();
+  EXPECT_EQ(b.left, area.left);
+  EXPECT_EQ(b.top, area.top);
+  EXPECT_EQ(b.right, area.right);
+  EXPECT_EQ(b.bottom, area.bottom);
+  RECT n = note->bounds();
+  EXPECT_EQ(n.left, 20);
+  EXPECT_EQ(n.top, 40);
+  EXPECT_EQ(n.right, 220);
+  EXPECT_EQ(n.bottom, 100);
+}
+
+TEST_F(FormSizerFixedBarsTest, NothingIsScaledOrResizedWhileMinimised) {
+  form->set_client_size(800, 400);
+  const int before = resizes;
+  const RECT note_before = note->bounds();
+  const int font_before = note->font().height;
+  ShowWindow(form->handle(), SW_MINIMIZE);
+  ASSERT_TRUE(IsIconic(form->handle()));
+  EXPECT_EQ(resizes, before) << "an empty client area is nothing to lay out";
+  EXPECT_EQ(note->font().height, font_before);
+  EXPECT_EQ(note->bounds().right, note_before.right);
+  ShowWindow(form->handle(), SW_RESTORE);
+  EXPECT_GT(resizes, before);
+  EXPECT_EQ(note->bounds().right, note_before.right) << "restored to the same size: the same bounds";
+  ShowWindow(form->handle(), SW_HIDE);
 }
 
 }  // namespace

@@ -12,12 +12,12 @@
 #include "platform/engine/record.h"
 #include "platform/engine/schema.h"
 #include "platform/engine/table.h"
+#include "platform/ui/form_sizer.h"
 #include "src/entry/call_state.h"
 #include "src/entry/get_verliezen.h"
 #include "src/entry/window_seam.h"
 #include "src/store/data_module.h"
 #include "src/support/constants.h"
-#include "src/window/form_sizer.h"
 #include "src/window/hoofd.h"
 
 namespace windowtest {
@@ -169,7 +169,7 @@ int WindowTest::Call(const CallArgs& args, const std::function<void(uitest::Driv
         if (!w || !w->visible()) return;
         // A window that keeps refusing to close is closed without its
         // closing steps, so the test ends.
-        if (i > 10) w->GTDBForm1->GTOnClose = nullptr;
+        if (i > 10) w->GTDBForm1->on_close = nullptr;
         w->close();
       });
       Sleep(50);
