@@ -2,6 +2,7 @@
 
 #include "platform/data/data_link.h"
 #include "platform/data/dataset.h"
+#include "platform/ui/data_typing.h"
 
 namespace ui {
 
@@ -79,16 +80,7 @@ void DbEdit::handle_message(Message& m) {
         return;
       }
       if (static_cast<unsigned char>(ch) >= 32 || ch == 8) {
-        // Marked first, so that the data set entering edit state does not
-        // put the field's text back under the typing.
-        data::Field* f = field();
-        bool was_modified = modified();
-        set_modified(true);
-        if (!f || f->read_only() || !link_->edit()) {
-          set_modified(was_modified);
-          MessageBeep(0);
-          return;
-        }
+        if (!begin_data_typing(*this, field(), *link_)) return;
       }
       m.wparam = static_cast<unsigned char>(ch);
       default_handling(m);

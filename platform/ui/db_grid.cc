@@ -6,6 +6,7 @@
 #include "platform/base/format_settings.h"
 #include "platform/data/data_link.h"
 #include "platform/data/dataset.h"
+#include "platform/ui/data_typing.h"
 #include "platform/ui/dialogs.h"
 
 namespace ui {
@@ -69,17 +70,7 @@ void GridEditor::handle_message(Message& m) {
           MessageBeep(0);
           return;
         }
-        data::DataLink* link = grid_->link_.get();
-        data::Field* f = grid_->selected_field();
-        // Marked first, so that the data set entering edit state does not
-        // put the field's text back into the editor under the typing.
-        bool was_modified = modified();
-        set_modified(true);
-        if (!f || f->read_only() || !link->edit()) {
-          set_modified(was_modified);
-          MessageBeep(0);
-          return;
-        }
+        if (!begin_data_typing(*this, grid_->selected_field(), *grid_->link_)) return;
       }
       m.wparam = static_cast<unsigned char>(ch);
       default_handling(m);
