@@ -98,7 +98,13 @@ int Driver::run(ui::Form& form, const std::function<void(Driver&)>& script) {
     done = true;
   });
   int result = form.show_modal();
-  // The script may still send work to this thread; keep serving it.
+  serve_messages_until(done);
+  worker.join();
+  form_ = nullptr;
+  return result;
+}
+
+void serve_messages_until(const std::atomic<bool>& done) {
   while (!done) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     MSG msg;
@@ -107,9 +113,6 @@ int Driver::run(ui::Form& form, const std::function<void(Driver&)>& script) {
       DispatchMessageA(&msg);
     }
   }
-  worker.join();
-  form_ = nullptr;
-  return result;
 }
 
 void Driver::on_ui(const std::function<void()>& f) {

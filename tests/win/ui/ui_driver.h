@@ -9,6 +9,7 @@
 // wait_until polls a condition on the UI thread; its timeout only keeps a
 // broken test from hanging. When the script ends the form is closed if it is
 // still shown (force_close) so the modal loop always returns.
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -44,6 +45,11 @@ class Driver {
   HWND invoker_ = nullptr;
   ui::Form* form_ = nullptr;
 };
+
+// Handles the calling thread's messages until done is set: after a modal
+// loop has returned, a script on another thread may still send work to this
+// thread (on_ui) before it ends.
+void serve_messages_until(const std::atomic<bool>& done);
 
 // Colour of a pixel of a window's client area, read back from a copy of the
 // window's device context into a bitmap, as 0x00BBGGRR; the window must be

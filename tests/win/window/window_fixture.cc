@@ -1,17 +1,11 @@
 #include "tests/win/window/window_fixture.h"
 
 #include <atomic>
-#include <filesystem>
+#include <exception>
 #include <fstream>
 #include <thread>
 
 #include "platform/engine/alias.h"
-#include "platform/engine/cursor.h"
-#include "platform/engine/database.h"
-#include "platform/engine/host_tables.h"
-#include "platform/engine/record.h"
-#include "platform/engine/schema.h"
-#include "platform/engine/table.h"
 #include "platform/ui/form_sizer.h"
 #include "src/entry/call_state.h"
 #include "src/entry/get_verliezen.h"
@@ -22,17 +16,6 @@
 
 namespace windowtest {
 namespace {
-
-void Insert(const std::string& dir, const std::string& table_name,
-            const std::vector<std::pair<std::string, engine::Value>>& values) {
-  auto db = engine::Database::open_directory(dir);
-  auto table = db->open_table(table_name);
-  auto cursor = table->open_cursor();
-  engine::Record record = engine::Record::blank(table->schema());
-  for (const auto& [name, value] : values) record.set(table->schema()->field_index(name), value);
-  cursor->insert(record);
-  cursor->save_changes();
-}
 
 std::string WindowInfoPath() { return support::WindowInfoKeyPath().substr(1); }
 
@@ -46,17 +29,8 @@ bool WindowOpen() {
 }  // namespace
 
 void WindowTest::SetUp() {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  char name[MAX_PATH];
-  GetTempFileNameA(temp, "vzw", 0, name);
-  DeleteFileA(name);
-  CreateDirectoryA(name, nullptr);
-  dir_ = name;
-  {
-    auto db = engine::Database::open_directory(dir_);
-    engine::create_host_tables(*db);
-  }
+  db_ = std::make_unique<hostdb::HostDbFolder>("vzw");
+  dir_ = db_->dir();
   engine::define_alias(store::RuntimeAliasName, dir_);
   DeleteWindowInfo();
   entry::reset_call_state();
@@ -68,27 +42,20 @@ void WindowTest::TearDown() {
   entry::reset_call_state();
   DeleteWindowInfo();
   engine::forget_alias(store::RuntimeAliasName);
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
+  db_.reset();
 }
 
 void WindowTest::AddBelastingplichtige(int id, const std::string& name, const std::string& partner_name,
                                        const std::string& fiscaal_partner) {
-  Insert(dir_, "Belplichtige.db",
-         {{"ID", engine::Value(id)}, {"CORRESP_NAAM", engine::Value(name)}, {"P_NAAM", engine::Value(partner_name)},
-          {"FISCAAL_PARTNER", fiscaal_partner.empty() ? engine::Value() : engine::Value(fiscaal_partner)}});
+  db_->AddBelastingplichtige(id, name, partner_name, fiscaal_partner);
 }
 
 void WindowTest::AddLoss(int id, const std::string& omschrijving, double bedrag, const std::string& aangever) {
-  Insert(dir_, "Verliezen.db",
-         {{"ID", engine::Value(id)}, {"OMSCHRIJVING", engine::Value(omschrijving)}, {"BEDRAG", engine::Value(bedrag)},
-          {"AANGEVER", engine::Value(aangever)}});
+  db_->AddLoss(id, omschrijving, bedrag, aangever);
 }
 
 void WindowTest::AddTotal(const std::string& table, int id, std::optional<double> verliezen) {
-  std::vector<std::pair<std::string, engine::Value>> values = {{"ID", engine::Value(id)}};
-  if (verliezen) values.push_back({"VERLIEZEN", engine::Value(*verliezen)});
-  Insert(dir_, table, values);
+  db_->AddTotal(table, id, verliezen);
 }
 
 void WindowTest::SetWindowInfo(int width, int height, int tab_height) {
@@ -106,39 +73,19 @@ void WindowTest::SetWindowInfo(int width, int height, int tab_height) {
   RegCloseKey(key);
 }
 
-std::optional<double> WindowTest::StoredTotal(const std::string& table_name, int id) {
-  auto db = engine::Database::open_directory(dir_);
-  auto table = db->open_table(table_name);
-  auto cursor = table->open_cursor();
-  const int id_field = table->schema()->field_index("ID");
-  const int total_field = table->schema()->field_index("VERLIEZEN");
-  for (bool ok = cursor->first(); ok; ok = cursor->next()) {
-    engine::Record record = cursor->record();
-    if (!record.is_null(id_field) && record.get(id_field).as_int() == id) {
-      if (record.is_null(total_field)) return std::nullopt;
-      return record.get(total_field).as_float();
-    }
+std::optional<double> WindowTest::StoredTotal(const std::string& table, int id) {
+  try {
+    return db_->StoredTotal(table, id);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+    return std::nullopt;
   }
-  ADD_FAILURE() << "no row with ID " << id << " in " << table_name;
-  return std::nullopt;
 }
 
 std::vector<Line> WindowTest::StoredLines() {
-  auto db = engine::Database::open_directory(dir_);
-  auto table = db->open_table("Verliezen.db");
-  auto cursor = table->open_cursor();
-  const auto& schema = *table->schema();
   std::vector<Line> lines;
-  for (bool ok = cursor->first(); ok; ok = cursor->next()) {
-    engine::Record r = cursor->record();
-    auto text = [&](const char* name) {
-      int f = schema.field_index(name);
-      return r.is_null(f) ? std::string() : r.get(f).as_text();
-    };
-    int id_field = schema.field_index("ID");
-    int amount_field = schema.field_index("BEDRAG");
-    lines.push_back({r.is_null(id_field) ? 0 : static_cast<int>(r.get(id_field).as_int()), text("OMSCHRIJVING"),
-                     r.is_null(amount_field) ? 0.0 : r.get(amount_field).as_float(), text("AANGEVER")});
+  for (const hostdb::LossRow& row : db_->LossRows()) {
+    lines.push_back({row.id.value_or(0), row.omschrijving, row.bedrag.value_or(0.0), row.aangever});
   }
   return lines;
 }
@@ -179,14 +126,7 @@ int WindowTest::Call(const CallArgs& args, const std::function<void(uitest::Driv
   RECT rect = args.rect;
   int32_t last = -12345;
   get_verliezen(args.declarant, args.id, args.host, &rect, &last);
-  while (!done) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
+  uitest::serve_messages_until(done);
   worker.join();
   return last;
 }

@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/win.h"
+#include "tests/support/host_db_fixture.h"
 #include "tests/win/ui/ui_driver.h"
 
 class TFrm_Hoofd;
@@ -71,6 +73,7 @@ class WindowTest : public ::testing::Test {
   const std::string& dir() const { return dir_; }
 
  private:
+  std::unique_ptr<hostdb::HostDbFolder> db_;
   std::string dir_;
   std::vector<std::string> stray_boxes_;
 };
