@@ -59,7 +59,9 @@ TEST_P(NoEmptyRecordTest, DropsOnlyALineWithNothingInIt) {
       std::vector<StoredLine> expected = {{"Huur", 1000.0, "1"}};
       if (c.kept) expected.push_back(c.line);
       EXPECT_EQ(StoredLines(), expected);
-      if (c.leave == Leave::PageDown) EXPECT_EQ(Window().PageControl1->active_page_index(), 1);
+      if (c.leave == Leave::PageDown) {
+        EXPECT_EQ(Window().PageControl1->active_page_index(), 1);
+      }
     });
   });
 }
