@@ -10,6 +10,7 @@
 #include "platform/engine/directory_files.h"
 #include "platform/engine/names.h"
 #include "platform/engine/paradox_table.h"
+#include "platform/paradox/journal.h"
 
 namespace engine {
 namespace {
@@ -28,6 +29,16 @@ class DirectoryDatabase : public Database {
 
   std::shared_ptr<Table> open_table(const std::string& name) override {
     const std::string file = file_name(name);
+    // A table this process has open already is found by the name asked for,
+    // without listing the directory; its file must still be there.
+    auto& asked = asked_tables();
+    const std::string asked_key = upper_name(join_path(directory_, file));
+    auto hit = asked.find(asked_key);
+    if (hit != asked.end()) {
+      if (auto table = hit->second.table.lock())
+        if (paradox::file_exists(hit->second.path)) return table;
+      asked.erase(hit);
+    }
     // One listing serves the search for the table and for its index files.
     const std::vector<std::string> names = list_directory(directory_);
     std::optional<std::string> found;
@@ -44,9 +55,13 @@ class DirectoryDatabase : public Database {
     auto& open = open_tables();
     auto it = open.find(key);
     if (it != open.end())
-      if (auto table = it->second.lock()) return table;
-    auto table = ParadoxTable::open(directory_, *found, &names);
+      if (auto table = it->second.lock()) {
+        asked[asked_key] = Asked{table, join_path(directory_, *found)};
+        return table;
+      }
+    std::shared_ptr<Table> table = ParadoxTable::open(directory_, *found, &names);
     open[key] = table;
+    asked[asked_key] = Asked{table, join_path(directory_, *found)};
     return table;
   }
 
@@ -65,6 +80,16 @@ class DirectoryDatabase : public Database {
     if (name.empty() || name.find_first_of("/\\:") != std::string::npos || name == "." || name == "..")
       throw base::DbError("'" + name + "': not a table name");
     return table_stem(name) + ".db";
+  }
+
+  // An open table by the name it was asked for, and its file as on disk.
+  struct Asked {
+    std::weak_ptr<Table> table;
+    std::string path;
+  };
+  static std::map<std::string, Asked>& asked_tables() {
+    static std::map<std::string, Asked> tables;
+    return tables;
   }
 
   static std::map<std::string, std::weak_ptr<Table>>& open_tables() {

@@ -46,11 +46,31 @@ bool is_directory(const std::string& directory) {
 }
 #endif
 
+#ifdef _WIN32
+// Asking for the one name gives it as it stands on disk, without a listing.
 std::optional<std::string> find_file(const std::string& directory, const std::string& name) {
+  WIN32_FIND_DATAA data;
+  if (name.find_first_of("*?") == std::string::npos) {
+    HANDLE find = FindFirstFileA(join_path(directory, name).c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      FindClose(find);
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::string(data.cFileName);
+    }
+  }
   for (const auto& n : list_directory(directory))
     if (same_name(n, name)) return n;
   return std::nullopt;
 }
+#else
+// The name exactly as asked is looked at first; a listing only when it is not there.
+std::optional<std::string> find_file(const std::string& directory, const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(join_path(directory, name), ec)) return name;
+  for (const auto& n : list_directory(directory))
+    if (same_name(n, name)) return n;
+  return std::nullopt;
+}
+#endif
 
 std::string join_path(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
