@@ -6,6 +6,8 @@
 # keyboard focus, and the current user's registry (the alias), so they run one
 # at a time while native tests still run in parallel. Tests added with a plain
 # add_test that drive windows or the registry should take the same lock.
+# NO_DESKTOP_LOCK leaves the lock off for a test that opens no window and
+# touches neither input nor the registry, so it runs beside the others.
 if(WIN32)
   if(NOT TARGET gtest)
     set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
@@ -27,13 +29,15 @@ else()
 endif()
 
 function(vz_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_DESKTOP_LOCK" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${VZ_GTEST_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${VZ_TEST_TIMEOUT})
   if(WIN32)
     target_link_options(${name} PRIVATE -static)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
+    if(NOT ARG_NO_DESKTOP_LOCK)
+      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_desktop)
+    endif()
   endif()
 endfunction()

@@ -136,9 +136,10 @@ TEST_F(DamagedFiles, OutOfDateIndexesAreDetected) {
     create_host_tables(*db);
   }
   std::string dir = with("", {});
+  // Read and written rather than copy_file: mingw's copy_file refuses to
+  // overwrite an existing file even when told to.
   for (const char* name : {"Verliezen.XG0", "Verliezen.YG0"})
-    std::filesystem::copy_file(std::filesystem::path(older.path()) / name, std::filesystem::path(dir) / name,
-                               std::filesystem::copy_options::overwrite_existing);
+    write_file((std::filesystem::path(dir) / name).string(), read_file(older.file(name)));
   EXPECT_NE(read_everything(dir).find("out of date"), std::string::npos);
 }
 
