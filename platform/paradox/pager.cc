@@ -148,14 +148,18 @@ BlockPtr Pager::read(uint32_t n) {
   ++disk_reads_;
   if (!read_at(header_.size() + static_cast<uint64_t>(n - 1) * block_size_, block->data(), block_size_))
     throw base::DbError(label_ + ": cannot read block " + std::to_string(n));
-  if (cache_.size() >= kCacheBlocks) {
+  remember(n, block);
+  return block;
+}
+
+void Pager::remember(uint32_t n, const BlockPtr& block) {
+  if (cache_.size() >= kCacheBlocks && cache_.find(n) == cache_.end()) {
     auto oldest = cache_.begin();
     for (auto it = cache_.begin(); it != cache_.end(); ++it)
       if (it->second.used < oldest->second.used) oldest = it;
     cache_.erase(oldest);
   }
   cache_[n] = Cached{block, ++clock_};
-  return block;
 }
 
 void Pager::mark_dirty(uint32_t n, const BlockPtr& block) {
@@ -190,6 +194,9 @@ void Pager::flush() {
   unsynced_ = true;
   if (!dirty_.empty())
     file_size_ = std::max<uint64_t>(file_size_, header_.size() + static_cast<uint64_t>(dirty_.rbegin()->first) * block_size_);
+  // The blocks just written are what the file now holds: the next read of
+  // one needs no trip to the disk.
+  for (auto& [n, block] : dirty_) remember(n, block);
   dirty_.clear();
   blocks_on_disk_ = block_count_;
   header_on_disk_ = header_;

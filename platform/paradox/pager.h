@@ -109,6 +109,8 @@ class Pager {
   bool unsynced_ = false;  // written since the last sync()
   DiskReadGuard* guard_ = nullptr;
   static constexpr size_t kCacheBlocks = 64;
+  // Keeps a block as it is in the file, putting out the least used one when full.
+  void remember(uint32_t n, const BlockPtr& block);
 };
 
 }  // namespace paradox
