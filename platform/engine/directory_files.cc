@@ -54,7 +54,9 @@ std::optional<std::string> find_file(const std::string& directory, const std::st
     HANDLE find = FindFirstFileA(join_path(directory, name).c_str(), &data);
     if (find != INVALID_HANDLE_VALUE) {
       FindClose(find);
-      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return std::string(data.cFileName);
+      // A match through the short (8.3) name is not the name asked for.
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && same_name(data.cFileName, name))
+        return std::string(data.cFileName);
     }
   }
   for (const auto& n : list_directory(directory))
