@@ -18,13 +18,17 @@ namespace {
 
 using enginetest::TempDir;
 
+// The aliases below are names that no program writes into the registry: on
+// Windows an alias this process has not defined is looked up there, and the
+// host and its tests keep "ZENTRA09" in it.
+
 TEST(Aliases, ResolveWithoutRegardToCaseUntilForgotten) {
-  define_alias("ZENTRA09", "/data/zentra");
-  EXPECT_EQ(resolve_alias("zentra09"), "/data/zentra");
-  define_alias("Zentra09", "/data/other");
-  EXPECT_EQ(resolve_alias("ZENTRA09"), "/data/other") << "defining again replaces";
-  forget_alias("zentra09");
-  EXPECT_EQ(resolve_alias("ZENTRA09"), std::nullopt);
+  define_alias("VZTEST09", "/data/zentra");
+  EXPECT_EQ(resolve_alias("vztest09"), "/data/zentra");
+  define_alias("VzTest09", "/data/other");
+  EXPECT_EQ(resolve_alias("VZTEST09"), "/data/other") << "defining again replaces";
+  forget_alias("vztest09");
+  EXPECT_EQ(resolve_alias("VZTEST09"), std::nullopt);
   EXPECT_EQ(resolve_alias(""), std::nullopt);
 }
 
@@ -52,18 +56,18 @@ TEST(DbiGetDatabaseDesc, FillsThePhysicalPathAtByte64) {
   };
   const Case cases[] = {{"/data/zentra", "/data/zentra"}, {path, path.substr(0, 260)}};
   for (const auto& c : cases) {
-    define_alias("ZENTRA09", c.directory);
+    define_alias("VZTEST09", c.directory);
     unsigned char record[357];
     std::memset(record, 0xCC, sizeof(record));
-    ASSERT_EQ(DbiGetDatabaseDesc("ZENTRA09", reinterpret_cast<DBDesc*>(record)), DBIERR_NONE);
+    ASSERT_EQ(DbiGetDatabaseDesc("VZTEST09", reinterpret_cast<DBDesc*>(record)), DBIERR_NONE);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record + 64)), c.expected);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record)), "ZENTRA09");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(record)), "VZTEST09");
   }
-  forget_alias("ZENTRA09");
+  forget_alias("VZTEST09");
   DBDesc desc{};
-  EXPECT_EQ(DbiGetDatabaseDesc("ZENTRA09", &desc), DBIERR_UNKNOWNDB);
+  EXPECT_EQ(DbiGetDatabaseDesc("VZTEST09", &desc), DBIERR_UNKNOWNDB);
   EXPECT_NE(DbiGetDatabaseDesc(nullptr, &desc), DBIERR_NONE);
-  EXPECT_NE(DbiGetDatabaseDesc("ZENTRA09", nullptr), DBIERR_NONE);
+  EXPECT_NE(DbiGetDatabaseDesc("VZTEST09", nullptr), DBIERR_NONE);
 }
 
 TEST(DbiSaveChanges, WritesBufferedChangesAndReportsTheResult) {
