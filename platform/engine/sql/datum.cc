@@ -15,12 +15,17 @@ constexpr double kMaxMoney = 922337203685477.0;
 [[noreturn]] void fail(const std::string& message) { throw base::DbError(message); }
 
 double as_double(const Datum& d) {
+  // Stored through a volatile so that the result is a plain double also on
+  // 32-bit x86, where the x87 unit would otherwise hand back a quotient with
+  // extra precision: money 0.1 must compare equal to the number 0.1.
+  volatile double v = 0;
   switch (d.kind) {
-    case Kind::Int: return static_cast<double>(d.i);
-    case Kind::Money: return static_cast<double>(d.i) / 10000.0;
-    case Kind::Float: return d.f;
-    default: return 0;
+    case Kind::Int: v = static_cast<double>(d.i); break;
+    case Kind::Money: v = static_cast<double>(d.i) / 10000.0; break;
+    case Kind::Float: v = d.f; break;
+    default: break;
   }
+  return v;
 }
 
 int64_t checked_add(int64_t a, int64_t b) {
