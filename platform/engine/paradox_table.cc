@@ -152,7 +152,7 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
   t->hold_reader_lock();
   // A journal here without a save flag: a save cut off before the flag was
   // written, or left by a process that kept its lock file elsewhere.
-  if (paradox::file_exists(t->journal_path_)) t->recover();
+  if (paradox::journal_is_hot(t->journal_path_)) t->recover();
   FileHeader h;
   auto data_pager = open_pager(path, file_name, h);
   const std::string stem = table_stem(file_name);
@@ -666,10 +666,9 @@ void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
     lock_->write_state(state);
     for (paradox::RecordFile* f : dirty) f->flush();
     for (paradox::RecordFile* f : dirty) f->sync();
-    // Removing the journal is the moment the save counts.
+    // Emptying the journal is the moment the save counts.
     paradox::save_step();
-    if (std::remove(journal_path_.c_str()) != 0)
-      throw base::DbError(name_ + ": cannot remove the journal " + journal_path_);
+    paradox::commit_journal(journal_path_, name_);
   } catch (const base::Exception& e) {
     std::string outcome = "the table is kept as it was before";
     try {
@@ -679,7 +678,7 @@ void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
       outcome = std::string("undoing failed too: ") + again.what();
     }
     ++state.counter;
-    state.saving = paradox::file_exists(journal_path_);
+    state.saving = paradox::journal_is_hot(journal_path_);
     try {
       lock_->write_state(state);
     } catch (...) {

@@ -75,6 +75,13 @@ bool seek_to(std::FILE* f, uint64_t offset) {
 #endif
 }
 
+// Cuts a journal back to nothing; the file itself stays for the next save.
+bool empty_file(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  return std::fclose(f) == 0;
+}
+
 // A reader over the journal's bytes; any read past the end marks it broken.
 struct Reader {
   const Bytes& b;
@@ -201,31 +208,50 @@ void write_journal(const std::string& journal_path, const std::vector<JournalFil
   put_u64(b, hash_of(b.data(), b.size()));
   b.insert(b.end(), kEnd, kEnd + 8);
   save_step();
+  const bool made_new = !file_exists(journal_path);
+  // "wb" empties a journal that is there; a journal cut off while it is
+  // written fails its check and is ignored, as the table is not touched yet.
   std::FILE* out = std::fopen(journal_path.c_str(), "wb");
   if (!out) throw base::DbError(label + ": cannot create the journal " + journal_path);
   const bool ok = std::fwrite(b.data(), 1, b.size(), out) == b.size() && sync_file(out);
   std::fclose(out);
   if (!ok) {
-    std::remove(journal_path.c_str());
+    empty_file(journal_path);
     throw base::DbError(label + ": cannot write the journal " + journal_path);
   }
-  sync_directory(dir_name(journal_path));
+  if (made_new) sync_directory(dir_name(journal_path));
   save_step();
+}
+
+void commit_journal(const std::string& journal_path, const std::string& label) {
+  // Emptying the journal is not flushed: should it be lost in a power
+  // failure, the next opening undoes this save, and the table is whole as
+  // it was before it.
+  if (!empty_file(journal_path)) throw base::DbError(label + ": cannot empty the journal " + journal_path);
+}
+
+bool journal_is_hot(const std::string& journal_path) {
+#ifdef _WIN32
+  struct _stat64 st;
+  return _stat64(journal_path.c_str(), &st) == 0 && st.st_size > 0;
+#else
+  struct stat st;
+  return ::stat(journal_path.c_str(), &st) == 0 && st.st_size > 0;
+#endif
 }
 
 bool replay_journal(const std::string& journal_path, const std::string& label) {
   Bytes content;
-  if (!read_whole(journal_path, content)) return false;
+  if (!read_whole(journal_path, content) || content.empty()) return false;
   std::vector<JournalFile> files;
   if (!parse(content, files)) {
-    std::remove(journal_path.c_str());
+    empty_file(journal_path);
     return false;
   }
   const std::string dir = dir_name(journal_path);
   for (const JournalFile& part : files) restore(dir + "/" + part.path, part, label);
-  if (std::remove(journal_path.c_str()) != 0)
-    throw base::DbError(label + ": cannot remove the journal " + journal_path);
-  sync_directory(dir);
+  // Replaying again after a crash here would write the same old bytes.
+  if (!empty_file(journal_path)) throw base::DbError(label + ": cannot empty the journal " + journal_path);
   return true;
 }
 

@@ -4,13 +4,19 @@
 // Before any block of a table's files is overwritten, the old bytes of every
 // range about to be written, and each file's old length, go to a journal
 // file beside the table; it is flushed to disk before the first table write.
-// When all table files are written and flushed, the journal is deleted: that
-// is the moment the save counts. A journal found later ("hot") means a save
-// was cut off; replaying it puts the old bytes back and truncates each file
-// to its old length, which gives the table as it was before that save.
+// When all table files are written and flushed, the journal is emptied: that
+// is the moment the save counts. A journal with content found later ("hot")
+// means a save was cut off; replaying it puts the old bytes back and
+// truncates each file to its old length, which gives the table as it was
+// before that save.
+//
+// The journal file stays, empty, between saves. Creating and deleting it for
+// every save would cost a flush of the directory each time (the directory
+// entry of a new journal must be on disk before the table is touched); an
+// existing file needs only its own flush.
 //
 // A journal that is incomplete (cut off while it was written) is ignored and
-// removed: the table files were not touched yet in that case.
+// emptied: the table files were not touched yet in that case.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -27,15 +33,24 @@ struct JournalFile {
   std::vector<std::pair<uint64_t, Bytes>> pieces;  // offset and old bytes
 };
 
-// Writes the journal and flushes it (and its directory) to disk. Throws
-// base::DbError naming label when it cannot be written.
+// Writes the journal and flushes it to disk; a journal file made new here
+// has its directory flushed too. Throws base::DbError naming label when it
+// cannot be written (the journal is then left empty).
 void write_journal(const std::string& journal_path, const std::vector<JournalFile>& files,
                    const std::string& label);
 
-// Replays a hot journal and removes it. Returns false when there was no
-// journal, or only an incomplete one (removed as well). Throws base::DbError
-// when the journal is whole but the table files cannot be restored; the
-// journal then stays for the next attempt.
+// Empties the journal once the table files are written and flushed: the save
+// counts from here on. Throws base::DbError naming label when it cannot.
+void commit_journal(const std::string& journal_path, const std::string& label);
+
+// Whether the journal holds a save that was cut off (or is being made now):
+// it exists and is not empty.
+bool journal_is_hot(const std::string& journal_path);
+
+// Replays a hot journal and empties it. Returns false when there was no
+// journal, an empty one, or only an incomplete one (emptied as well). Throws
+// base::DbError when the journal is whole but the table files cannot be
+// restored; the journal then stays for the next attempt.
 bool replay_journal(const std::string& journal_path, const std::string& label);
 
 bool file_exists(const std::string& path);

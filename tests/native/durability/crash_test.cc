@@ -89,12 +89,12 @@ TEST(Crash, KilledWriterLeavesEverySaveWholeOrUndone) {
       ASSERT_EQ(child.wait(), 128 + SIGKILL) << "the writer stopped by itself at kill " << kill;
     }
     const int finished = static_cast<int>(done.last(saves));
-    if (paradox::file_exists(dir.file("Verliezen.db.jnl"))) ++mid_save;
+    if (paradox::journal_is_hot(dir.file("Verliezen.db.jnl"))) ++mid_save;
     std::string why;
     const int held = saves_held(dir.path(), finished, why);
     ASSERT_GE(held, 0) << "kill " << kill << (from_outside ? " after " + std::to_string(delay) + " us: "
                                                         : " at step " + std::to_string(at_step) + ": ") << why;
-    EXPECT_FALSE(paradox::file_exists(dir.file("Verliezen.db.jnl"))) << "opening leaves the journal";
+    EXPECT_FALSE(paradox::journal_is_hot(dir.file("Verliezen.db.jnl"))) << "opening leaves the journal hot";
     std::ostringstream out;
     std::vector<std::string> faults = lossdb::check_tables(dir.path(), out);
     ASSERT_TRUE(faults.empty()) << "kill " << kill << ": " << faults.front();

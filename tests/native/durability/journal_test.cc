@@ -77,7 +77,7 @@ class HotJournal : public ::testing::Test {
 TEST_F(HotJournal, OpeningUndoesTheCutOffSave) {
   paradox::write_journal(journal(), before_, "test");
   EXPECT_EQ(lines_now(), lines_after(3));
-  EXPECT_FALSE(paradox::file_exists(journal()));
+  EXPECT_FALSE(paradox::journal_is_hot(journal()));
   for (size_t i = 0; i < before_.size(); ++i)
     EXPECT_EQ(read_file(before_[i].path), before_[i].pieces[0].second) << kFiles[i] << " back to its old bytes and length";
   std::ostringstream out;
@@ -92,7 +92,7 @@ TEST_F(HotJournal, AJournalCutOffItselfIsDroppedAndTheTableKept) {
   for (size_t cut : cuts) {
     write_file(journal(), Bytes(whole.begin(), whole.begin() + cut));
     EXPECT_EQ(lines_now(), lines_after(20)) << "journal cut at " << cut;
-    EXPECT_FALSE(paradox::file_exists(journal())) << "journal cut at " << cut;
+    EXPECT_FALSE(paradox::journal_is_hot(journal())) << "journal cut at " << cut;
     for (const char* f : kFiles) EXPECT_EQ(read_file(dir_.file(f)), after_[f]) << f << ", journal cut at " << cut;
   }
   // One changed byte in the middle: the checksum no longer fits.
