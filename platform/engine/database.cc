@@ -68,6 +68,7 @@ class DirectoryDatabase : public Database {
   void create_table(const std::string& name, const TableSchema& schema) override {
     const std::string file = file_name(name);
     if (find_file(directory_, file)) throw base::DbError(file + ": table exists already in " + directory_);
+    forget_listing(directory_);
     ParadoxTable::create(directory_, file, schema);
   }
 

@@ -1,19 +1,50 @@
 #include "platform/engine/directory_files.h"
 
-#include <filesystem>
-#include <system_error>
+#include <map>
 
 #include "platform/engine/names.h"
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <dirent.h>
+#include <sys/stat.h>
 #endif
 
 namespace engine {
+namespace {
+
+// The listings kept while a ListingScope is alive on this thread.
+struct KeptListings {
+  int depth = 0;
+  std::map<std::string, std::vector<std::string>> by_directory;
+};
+thread_local KeptListings kept;
+
+std::vector<std::string> read_directory(const std::string& directory);
+
+}  // namespace
+
+ListingScope::ListingScope() { ++kept.depth; }
+
+ListingScope::~ListingScope() {
+  if (--kept.depth == 0) kept.by_directory.clear();
+}
+
+void forget_listing(const std::string& directory) { kept.by_directory.erase(directory); }
+
+std::vector<std::string> list_directory(const std::string& directory) {
+  if (kept.depth == 0) return read_directory(directory);
+  auto it = kept.by_directory.find(directory);
+  if (it == kept.by_directory.end()) it = kept.by_directory.emplace(directory, read_directory(directory)).first;
+  return it->second;
+}
+
+namespace {
 
 #ifdef _WIN32
 // The ANSI functions, like fopen, so names in the Windows code page match.
-std::vector<std::string> list_directory(const std::string& directory) {
+std::vector<std::string> read_directory(const std::string& directory) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA(join_path(directory, "*").c_str(), &data);
@@ -24,25 +55,35 @@ std::vector<std::string> list_directory(const std::string& directory) {
   FindClose(find);
   return names;
 }
+#else
+std::vector<std::string> read_directory(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return names;
+  while (const dirent* e = ::readdir(dir)) {
+    bool regular = e->d_type == DT_REG;
+    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      regular = ::stat(join_path(directory, e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+    if (regular) names.push_back(e->d_name);
+  }
+  ::closedir(dir);
+  return names;
+}
+#endif
 
+}  // namespace
+
+#ifdef _WIN32
 bool is_directory(const std::string& directory) {
   DWORD attributes = GetFileAttributesA(directory.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 #else
-std::vector<std::string> list_directory(const std::string& directory) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code ec2;
-    if (it->is_regular_file(ec2)) names.push_back(it->path().filename().string());
-  }
-  return names;
-}
-
 bool is_directory(const std::string& directory) {
-  std::error_code ec;
-  return std::filesystem::is_directory(directory, ec);
+  struct stat st;
+  return ::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 #endif
 
@@ -66,8 +107,8 @@ std::optional<std::string> find_file(const std::string& directory, const std::st
 #else
 // The name exactly as asked is looked at first; a listing only when it is not there.
 std::optional<std::string> find_file(const std::string& directory, const std::string& name) {
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(join_path(directory, name), ec)) return name;
+  struct stat st;
+  if (::stat(join_path(directory, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return name;
   for (const auto& n : list_directory(directory))
     if (same_name(n, name)) return n;
   return std::nullopt;

@@ -8,6 +8,21 @@ namespace engine {
 
 // Names of the files (not folders) in a directory; empty when it cannot be read.
 std::vector<std::string> list_directory(const std::string& directory);
+
+// While one is alive on a thread, each directory is listed once and that
+// listing serves every later search in it there: opening the several tables
+// of one view then costs one listing instead of one per table. Meant for a
+// short run of openings, as a file made by another program meanwhile is not
+// seen. Scopes nest; creating a table drops its directory's listing.
+class ListingScope {
+ public:
+  ListingScope();
+  ~ListingScope();
+  ListingScope(const ListingScope&) = delete;
+  ListingScope& operator=(const ListingScope&) = delete;
+};
+// Drops a listing kept by a ListingScope, after files were made in directory.
+void forget_listing(const std::string& directory);
 bool is_directory(const std::string& directory);
 // The name as it stands on disk of the file named `name` in any letter case.
 std::optional<std::string> find_file(const std::string& directory, const std::string& name);

@@ -5,6 +5,7 @@
 
 #include "platform/data/dataset_state.h"
 #include "platform/data/table.h"
+#include "platform/engine/directory_files.h"
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
 #include "src/store/save_changes.h"
@@ -51,6 +52,8 @@ int32_t TotalsRowId(TDataModule1& dm, int32_t belastingplichtige_id) {
 }
 
 void OpenTables(TDataModule1& dm, const entry::CallState& state) {
+  // The four tables lie in one directory: it is listed once for all of them.
+  engine::ListingScope one_listing;
   dm.Tbl_Belastingplichtige->open();
 
   dm.Tbl_Verliezen->open();
