@@ -666,7 +666,7 @@ void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
     lock_->write_state(state);
     for (paradox::RecordFile* f : dirty) f->flush();
     for (paradox::RecordFile* f : dirty) f->sync();
-    // Emptying the journal is the moment the save counts.
+    // Making the journal cold is the moment the save counts.
     paradox::save_step();
     paradox::commit_journal(journal_path_, name_);
   } catch (const base::Exception& e) {

@@ -17,7 +17,12 @@
 namespace paradox {
 namespace {
 
-constexpr char kMagic[8] = {'V', 'Z', 'J', 'O', 'U', 'R', 'N', '1'};
+// Layout: magic, the journal's length (u64), the number of files (u32),
+// per file its name, old length and pieces, then an FNV-1a hash of all
+// bytes before it and the end mark. The length lets a journal be written
+// over a longer earlier one: bytes past it are left-overs.
+constexpr char kMagic[8] = {'V', 'Z', 'J', 'O', 'U', 'R', 'N', '2'};
+constexpr size_t kHead = 8 + 8 + 4;  // magic, length, file count
 constexpr char kEnd[8] = {'V', 'Z', 'J', 'E', 'N', 'D', '.', '.'};
 
 void put_u64(Bytes& out, uint64_t v) {
@@ -75,11 +80,14 @@ bool seek_to(std::FILE* f, uint64_t offset) {
 #endif
 }
 
-// Cuts a journal back to nothing; the file itself stays for the next save.
-bool empty_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  return std::fclose(f) == 0;
+// Blanks a journal's magic, which makes it cold. The file keeps its length
+// and its disk blocks, so the next save writes over it in place.
+bool disarm(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  if (!f) return !file_exists(path);
+  const char blank[sizeof kMagic] = {};
+  const bool ok = std::fwrite(blank, 1, sizeof blank, f) == sizeof blank;
+  return std::fclose(f) == 0 && ok;
 }
 
 // A reader over the journal's bytes; any read past the end marks it broken.
@@ -120,12 +128,16 @@ bool read_whole(const std::string& path, Bytes& out) {
 }
 
 // The parts of a whole journal, or false for an incomplete or foreign one.
-bool parse(const Bytes& b, std::vector<JournalFile>& files) {
-  if (b.size() < 8 + 4 + 16 || std::memcmp(b.data(), kMagic, 8) != 0) return false;
+bool parse(const Bytes& whole, std::vector<JournalFile>& files) {
+  if (whole.size() < kHead + 16 || std::memcmp(whole.data(), kMagic, 8) != 0) return false;
+  Reader head{whole, 8};
+  const uint64_t length = head.u(8);
+  if (length < kHead + 16 || length > whole.size()) return false;
+  const Bytes b(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
   if (std::memcmp(b.data() + b.size() - 8, kEnd, 8) != 0) return false;
   Reader tail{b, b.size() - 16};
   if (tail.u(8) != hash_of(b.data(), b.size() - 16)) return false;
-  Reader r{b, 8};
+  Reader r{b, 16};
   const uint32_t count = static_cast<uint32_t>(r.u(4));
   for (uint32_t i = 0; i < count && !r.broken; ++i) {
     JournalFile f;
@@ -191,6 +203,7 @@ bool sync_file(std::FILE* file) {
 void write_journal(const std::string& journal_path, const std::vector<JournalFile>& files,
                    const std::string& label) {
   Bytes b(kMagic, kMagic + 8);
+  put_u64(b, 0);  // the length, filled in below
   put_u32v(b, static_cast<uint32_t>(files.size()));
   for (const JournalFile& f : files) {
     const std::string name = base_name(f.path);
@@ -205,18 +218,22 @@ void write_journal(const std::string& journal_path, const std::vector<JournalFil
       b.insert(b.end(), old.begin(), old.end());
     }
   }
+  const uint64_t length = b.size() + 16;
+  for (int i = 0; i < 8; ++i) b[8 + i] = static_cast<uint8_t>(length >> (8 * i));
   put_u64(b, hash_of(b.data(), b.size()));
   b.insert(b.end(), kEnd, kEnd + 8);
   save_step();
-  const bool made_new = !file_exists(journal_path);
-  // "wb" empties a journal that is there; a journal cut off while it is
-  // written fails its check and is ignored, as the table is not touched yet.
-  std::FILE* out = std::fopen(journal_path.c_str(), "wb");
+  // Written over the journal of an earlier save where there is one. Cut off
+  // while it is written, it fails its check and is ignored: the table is
+  // not touched before it is on disk.
+  std::FILE* out = std::fopen(journal_path.c_str(), "r+b");
+  const bool made_new = !out;
+  if (made_new) out = std::fopen(journal_path.c_str(), "w+b");
   if (!out) throw base::DbError(label + ": cannot create the journal " + journal_path);
   const bool ok = std::fwrite(b.data(), 1, b.size(), out) == b.size() && sync_file(out);
   std::fclose(out);
   if (!ok) {
-    empty_file(journal_path);
+    disarm(journal_path);
     throw base::DbError(label + ": cannot write the journal " + journal_path);
   }
   if (made_new) sync_directory(dir_name(journal_path));
@@ -224,34 +241,35 @@ void write_journal(const std::string& journal_path, const std::vector<JournalFil
 }
 
 void commit_journal(const std::string& journal_path, const std::string& label) {
-  // Emptying the journal is not flushed: should it be lost in a power
+  // Blanking the magic is not flushed: should it be lost in a power
   // failure, the next opening undoes this save, and the table is whole as
   // it was before it.
-  if (!empty_file(journal_path)) throw base::DbError(label + ": cannot empty the journal " + journal_path);
+  if (!disarm(journal_path)) throw base::DbError(label + ": cannot close the journal " + journal_path);
 }
 
 bool journal_is_hot(const std::string& journal_path) {
-#ifdef _WIN32
-  struct _stat64 st;
-  return _stat64(journal_path.c_str(), &st) == 0 && st.st_size > 0;
-#else
-  struct stat st;
-  return ::stat(journal_path.c_str(), &st) == 0 && st.st_size > 0;
-#endif
+  std::FILE* f = std::fopen(journal_path.c_str(), "rb");
+  if (!f) return false;
+  char magic[sizeof kMagic];
+  const bool hot = std::fread(magic, 1, sizeof magic, f) == sizeof magic && std::memcmp(magic, kMagic, 8) == 0;
+  std::fclose(f);
+  return hot;
 }
 
 bool replay_journal(const std::string& journal_path, const std::string& label) {
   Bytes content;
-  if (!read_whole(journal_path, content) || content.empty()) return false;
+  if (!read_whole(journal_path, content) || content.size() < sizeof kMagic ||
+      std::memcmp(content.data(), kMagic, sizeof kMagic) != 0)
+    return false;
   std::vector<JournalFile> files;
   if (!parse(content, files)) {
-    empty_file(journal_path);
+    disarm(journal_path);
     return false;
   }
   const std::string dir = dir_name(journal_path);
   for (const JournalFile& part : files) restore(dir + "/" + part.path, part, label);
   // Replaying again after a crash here would write the same old bytes.
-  if (!empty_file(journal_path)) throw base::DbError(label + ": cannot empty the journal " + journal_path);
+  if (!disarm(journal_path)) throw base::DbError(label + ": cannot close the journal " + journal_path);
   return true;
 }
 

@@ -4,19 +4,21 @@
 // Before any block of a table's files is overwritten, the old bytes of every
 // range about to be written, and each file's old length, go to a journal
 // file beside the table; it is flushed to disk before the first table write.
-// When all table files are written and flushed, the journal is emptied: that
-// is the moment the save counts. A journal with content found later ("hot")
-// means a save was cut off; replaying it puts the old bytes back and
+// When all table files are written and flushed, the journal's magic is
+// blanked: that is the moment the save counts. A journal with its magic
+// found later ("hot") means a save was cut off; replaying it puts the old bytes back and
 // truncates each file to its old length, which gives the table as it was
 // before that save.
 //
-// The journal file stays, empty, between saves. Creating and deleting it for
-// every save would cost a flush of the directory each time (the directory
-// entry of a new journal must be on disk before the table is touched); an
-// existing file needs only its own flush.
+// The journal file stays, cold, between saves, and the next save writes over
+// it in place. Creating and deleting it for every save would cost a flush of
+// the directory each time (the directory entry of a new journal must be on
+// disk before the table is touched), and emptying it would free and take
+// disk blocks each time; an existing file of the same length needs only its
+// data flushed.
 //
 // A journal that is incomplete (cut off while it was written) is ignored and
-// emptied: the table files were not touched yet in that case.
+// made cold: the table files were not touched yet in that case.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -35,20 +37,20 @@ struct JournalFile {
 
 // Writes the journal and flushes it to disk; a journal file made new here
 // has its directory flushed too. Throws base::DbError naming label when it
-// cannot be written (the journal is then left empty).
+// cannot be written (the journal is then left cold).
 void write_journal(const std::string& journal_path, const std::vector<JournalFile>& files,
                    const std::string& label);
 
-// Empties the journal once the table files are written and flushed: the save
-// counts from here on. Throws base::DbError naming label when it cannot.
+// Makes the journal cold once the table files are written and flushed: the
+// save counts from here on. Throws base::DbError naming label when it cannot.
 void commit_journal(const std::string& journal_path, const std::string& label);
 
 // Whether the journal holds a save that was cut off (or is being made now):
-// it exists and is not empty.
+// it exists and starts with the journal's magic.
 bool journal_is_hot(const std::string& journal_path);
 
-// Replays a hot journal and empties it. Returns false when there was no
-// journal, an empty one, or only an incomplete one (emptied as well). Throws
+// Replays a hot journal and makes it cold. Returns false when there was no
+// journal, a cold one, or only an incomplete one (made cold as well). Throws
 // base::DbError when the journal is whole but the table files cannot be
 // restored; the journal then stays for the next attempt.
 bool replay_journal(const std::string& journal_path, const std::string& label);

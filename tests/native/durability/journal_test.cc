@@ -85,7 +85,25 @@ TEST_F(HotJournal, OpeningUndoesTheCutOffSave) {
   EXPECT_TRUE(faults.empty()) << faults.front();
 }
 
+// The journal file is written over in place: a journal shorter than the one
+// of an earlier save is read up to its own length, not to the file's end.
+TEST_F(HotJournal, AShortJournalOverALongerColdOneStillUndoesTheSave) {
+  paradox::JournalFile large;
+  large.path = dir_.file("absent.bin");
+  large.pieces.emplace_back(0, Bytes(200000, 0x5A));
+  paradox::write_journal(journal(), {large}, "test");
+  paradox::commit_journal(journal(), "test");
+  EXPECT_FALSE(paradox::journal_is_hot(journal()));
+  EXPECT_EQ(lines_now(), lines_after(20)) << "a cold journal changes nothing";
+  paradox::write_journal(journal(), before_, "test");
+  ASSERT_GE(fs::file_size(journal()), 200000u) << "written in place, the longer journal's bytes after it";
+  EXPECT_EQ(lines_now(), lines_after(3));
+  for (size_t i = 0; i < before_.size(); ++i) EXPECT_EQ(read_file(before_[i].path), before_[i].pieces[0].second);
+}
+
 TEST_F(HotJournal, AJournalCutOffItselfIsDroppedAndTheTableKept) {
+  // A fresh journal file, so that its bytes are this journal and nothing after.
+  fs::remove(journal());
   paradox::write_journal(journal(), before_, "test");
   const Bytes whole = read_file(journal());
   const size_t cuts[] = {0, 5, 8, 12, whole.size() / 2, whole.size() - 16, whole.size() - 1};
