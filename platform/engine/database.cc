@@ -15,6 +15,22 @@
 namespace engine {
 namespace {
 
+// The tables held open while a KeepTablesOpen scope is alive.
+struct KeptTables {
+  int depth = 0;
+  std::vector<std::shared_ptr<Table>> tables;
+  void hold(const std::shared_ptr<Table>& table) {
+    if (depth == 0) return;
+    for (const auto& t : tables)
+      if (t == table) return;
+    tables.push_back(table);
+  }
+};
+KeptTables& kept_tables() {
+  static KeptTables kept;
+  return kept;
+}
+
 // A directory of Paradox tables. Open tables are shared while anyone holds them.
 class DirectoryDatabase : public Database {
  public:
@@ -36,7 +52,10 @@ class DirectoryDatabase : public Database {
     auto hit = asked.find(asked_key);
     if (hit != asked.end()) {
       if (auto table = hit->second.table.lock())
-        if (paradox::file_exists(hit->second.path)) return table;
+        if (paradox::file_exists(hit->second.path)) {
+          kept_tables().hold(table);
+          return table;
+        }
       asked.erase(hit);
     }
     // One listing serves the search for the table and for its index files.
@@ -57,9 +76,11 @@ class DirectoryDatabase : public Database {
     if (it != open.end())
       if (auto table = it->second.lock()) {
         asked[asked_key] = Asked{table, join_path(directory_, *found)};
+        kept_tables().hold(table);
         return table;
       }
     std::shared_ptr<Table> table = ParadoxTable::open(directory_, *found, &names);
+    kept_tables().hold(table);
     open[key] = table;
     asked[asked_key] = Asked{table, join_path(directory_, *found)};
     return table;
@@ -102,6 +123,16 @@ class DirectoryDatabase : public Database {
 };
 
 }  // namespace
+
+KeepTablesOpen::KeepTablesOpen() { ++kept_tables().depth; }
+
+KeepTablesOpen::~KeepTablesOpen() {
+  KeptTables& kept = kept_tables();
+  if (--kept.depth > 0) return;
+  // Last out: the tables close now unless a cursor still holds them.
+  std::vector<std::shared_ptr<Table>> closing;
+  closing.swap(kept.tables);
+}
 
 std::shared_ptr<Database> Database::open_directory(const std::string& directory) {
   if (directory.empty() || !is_directory(directory))

@@ -36,4 +36,19 @@ class Database {
   virtual bool table_exists(const std::string& name) const = 0;
 };
 
+// While one is alive, every table opened stays open after its last cursor
+// closes, until the last such scope ends. A window that closes and opens the
+// same tables again (switching declarant) then finds them open, with their
+// blocks cached, instead of opening and reading every file again. Changes are
+// still saved when each cursor closes, and another process's saves are still
+// seen (see paradox_table.h). Meant for the length of one window: the files
+// stay open, which on Windows keeps other programs from deleting them.
+class KeepTablesOpen {
+ public:
+  KeepTablesOpen();
+  ~KeepTablesOpen();
+  KeepTablesOpen(const KeepTablesOpen&) = delete;
+  KeepTablesOpen& operator=(const KeepTablesOpen&) = delete;
+};
+
 }  // namespace engine

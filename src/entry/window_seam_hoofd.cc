@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/engine/database.h"
 #include "platform/ui/application.h"
 #include "src/entry/call_state.h"
 #include "src/entry/window_seam.h"
@@ -56,6 +57,9 @@ void show_loss_window() {
   // Shown where the call pins it; FormCreate ran before this call's
   // position was stored.
   window->set_bounds(call_state().pinned_left, call_state().pinned_top, window->width(), window->height());
+  // Switching declarant closes and opens the same tables; they stay open
+  // while the window is shown and are let go before the host goes on.
+  engine::KeepTablesOpen tables_of_this_call;
   window->show_modal();
 }
 

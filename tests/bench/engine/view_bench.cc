@@ -1,12 +1,16 @@
 // Time and peak memory of one call's work on the loss tables, ours against
 // SQLite on the same data, for one database size per run:
 //   engine_view_bench LINES [REPS] [ours|sqlite]   (the last for profiling one side)
-// The operations: open the declarant view of one belastingplichtige (four
-// tables opened, located, filtered and linked through platform/data), run
-// the totals statement, append and post a line (saved at once), and close
-// the view storing the total. SQLite does the same with the same statements:
-// tables with an index on ID, each change its own transaction, synchronous
-// writes (synchronous=FULL, rollback journal), as our saves are synced too.
+// Each repetition is one call of the library: open the declarant view of
+// one belastingplichtige (four tables opened, located, filtered and linked
+// through platform/data), run the totals statement, append and post a line
+// (saved at once), close the view storing the total, then open the view
+// again as switching declarant does (the tables stay open during a call, see
+// engine::KeepTablesOpen) and close it. SQLite does the same with the same
+// statements: tables with an index on ID, each change its own transaction,
+// synchronous writes (synchronous=FULL, rollback journal), as our saves are
+// synced too; its connection is opened at the first opening of the view and
+// kept until the end of the call.
 // Prints one line per operation: name, median microseconds ours and SQLite's,
 // peak resident KiB during the operation ours and SQLite's, and the growth of
 // the resident set over the operation. scripts/bench runs all sizes.
@@ -81,7 +85,8 @@ struct Sample {
   }
 };
 
-const char* const kOps[] = {"open view", "totals statement", "append and post", "close storing total"};
+const char* const kOps[] = {"open view", "totals statement", "append and post", "close storing total",
+                            "open view again"};
 
 void fail(const std::string& what) {
   std::fprintf(stderr, "engine_view_bench: %s\n", what.c_str());
@@ -179,14 +184,16 @@ void run_ours(const std::string& dir, int32_t id, int reps, std::map<std::string
   store::CreateDataModule1(nullptr);
   store::TDataModule1& dm = *store::DataModule1;
   double shown = 0;
+  auto open_view = [&] {
+    store::OpenDeclarantView();
+    for (dm.Tbl_Verliezen->first(); !dm.Tbl_Verliezen->eof(); dm.Tbl_Verliezen->next())
+      shown += dm.Tbl_VerliezenBEDRAG->as_float();
+  };
   for (int rep = 0; rep < reps; ++rep) {
+    engine::KeepTablesOpen one_call;
     entry::call_state().declarant = 1;
     entry::call_state().belastingplichtige_id = id;
-    out["open view"].measure([&] {
-      store::OpenDeclarantView();
-      for (dm.Tbl_Verliezen->first(); !dm.Tbl_Verliezen->eof(); dm.Tbl_Verliezen->next())
-        shown += dm.Tbl_VerliezenBEDRAG->as_float();
-    });
+    out["open view"].measure(open_view);
     out["totals statement"].measure([&] {
       entry::call_state().totals_current = false;
       store::RecomputeTotals();
@@ -198,6 +205,8 @@ void run_ours(const std::string& dir, int32_t id, int reps, std::map<std::string
       store::PostSaveAndRefresh(*dm.Tbl_Verliezen);
     });
     out["close storing total"].measure([&] { store::CloseDeclarantView(); });
+    out["open view again"].measure(open_view);
+    store::CloseDeclarantView();
   }
   if (!screen.errors.empty()) fail("our run showed: " + screen.errors.front());
   store::DestroyDataModule1();
@@ -237,14 +246,17 @@ void run_peer(const std::string& path, int32_t id, int reps, std::map<std::strin
   double shown = 0;
   for (int rep = 0; rep < reps; ++rep) {
     Peer p;
-    out["open view"].measure([&] {
-      check(sqlite3_open_v2(path.c_str(), &p.db, SQLITE_OPEN_READWRITE, nullptr), p.db, "open");
-      exec(p.db, "PRAGMA synchronous = FULL");
+    auto view = [&] {
       p.run("SELECT ID, CORRESP_NAAM, P_NAAM, FISCAAL_PARTNER FROM Belplichtige WHERE ID = ?", {}, {id});
       peer_lines(p, id, shown);
       bool found = false;
       p.run("SELECT ID, VERLIEZEN FROM B_Totalen WHERE ID = ?", {}, {id}, [&](sqlite3_stmt*) { found = true; });
       if (!found) p.run("INSERT INTO B_Totalen (ID) VALUES (?)", {}, {id});
+    };
+    out["open view"].measure([&] {
+      check(sqlite3_open_v2(path.c_str(), &p.db, SQLITE_OPEN_READWRITE, nullptr), p.db, "open");
+      exec(p.db, "PRAGMA synchronous = FULL");
+      view();
     });
     out["totals statement"].measure([&] {
       p.run(kPeerTotals, {"1"}, {id});
@@ -255,10 +267,10 @@ void run_peer(const std::string& path, int32_t id, int reps, std::map<std::strin
             {"Meting " + std::to_string(rep), "1"}, {id});
       peer_lines(p, id, shown);
     });
-    out["close storing total"].measure([&] {
-      p.run(kPeerTotals, {"1"}, {id});
-      sqlite3_close(p.db);
-    });
+    out["close storing total"].measure([&] { p.run(kPeerTotals, {"1"}, {id}); });
+    out["open view again"].measure(view);
+    p.run(kPeerTotals, {"1"}, {id});
+    sqlite3_close(p.db);
   }
   (void)shown;
 }

@@ -5,6 +5,7 @@
 // readers go on reading the saved lines. VZ_SHARE_ROUNDS sets the rounds.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -245,4 +246,53 @@ TEST_F(WriterLock, AnOpenReaderSeesAnotherProcesssSaveAtItsNextStep) {
 }
 
 }  // namespace
+// Tables kept open for the length of a window (engine::KeepTablesOpen): a
+// closed cursor still saves, a reopening finds the same open table, a save by
+// another process meanwhile is seen, and the end of the scope lets go.
+TEST(KeptTables, ClosingSavesAndReopeningSeesAnotherProcesssSave) {
+  enginetest::TempDir dir;
+  engine::create_host_tables(*engine::Database::open_directory(dir.path()));
+  Pipe go, done;
+  Child other([&] {
+    go.close_write();
+    done.close_read();
+    int64_t v = 0;
+    go.receive(v);
+    auto cursor = engine::Database::open_directory(dir.path())->open_table("Verliezen")->open_cursor();
+    cursor->insert(line(*cursor, 8, "van elders", 5));
+    done.send(engine::DbiSaveChanges(cursor.get()));
+    return 0;
+  });
+  go.close_read();
+  done.close_write();
+  auto records_on_disk = [&] {
+    std::ifstream in(dir.file("Verliezen.db"), std::ios::binary);
+    unsigned char head[10] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    return head[6] | head[7] << 8 | head[8] << 16 | head[9] << 24;
+  };
+  std::weak_ptr<engine::Table> kept;
+  {
+    engine::KeepTablesOpen scope;
+    auto db = engine::Database::open_directory(dir.path());
+    {
+      auto table = db->open_table("Verliezen");
+      kept = table;
+      auto cursor = table->open_cursor();
+      cursor->insert(line(*cursor, 1, "hier", 2));
+    }
+    EXPECT_EQ(records_on_disk(), 1) << "closing the cursor saved the line";
+    ASSERT_FALSE(kept.expired()) << "the table stays open";
+    go.send(1);
+    int64_t saved = -1;
+    done.receive(saved);
+    ASSERT_EQ(saved, 0);
+    auto again = db->open_table("Verliezen");
+    EXPECT_EQ(again, kept.lock()) << "reopening finds the open table";
+    EXPECT_EQ(again->open_cursor()->count(), 2u) << "the other process's line is seen";
+  }
+  EXPECT_TRUE(kept.expired()) << "the end of the scope closes the table";
+  EXPECT_EQ(other.wait(), 0);
+}
+
 }  // namespace durabilitytest
