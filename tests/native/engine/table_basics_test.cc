@@ -8,6 +8,7 @@
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
 #include "platform/engine/dbi.h"
+#include "platform/engine/directory_files.h"
 #include "platform/engine/host_tables.h"
 #include "platform/engine/table.h"
 #include "tests/native/engine/temp_dir.h"
@@ -252,6 +253,24 @@ TEST(CreateTable, SchemasAreCheckedAndWideRecordsGetLargerBlocks) {
     EXPECT_THROW(db->create_table("Fout", k.schema), base::DbError) << k.what;
     EXPECT_FALSE(db->table_exists("Fout")) << k.what << ": nothing is left behind";
   }
+}
+
+// Several tables opened in one ListingScope share one listing of their
+// directory; a table created meanwhile is still found, with its index.
+TEST(ListingScope, ATableCreatedInsideTheScopeIsFound) {
+  TempDir dir;
+  auto db = Database::open_directory(dir.path());
+  create_host_tables(*db);
+  ListingScope one_listing;
+  auto lines = db->open_table("Verliezen");
+  TableSchema extra;
+  extra.fields = {{"NR", FieldType::AutoInc, 0}, {"ID", FieldType::Long, 0}};
+  extra.key_fields = 1;
+  extra.indexes = {{"Index_Extra", {"ID"}}};
+  db->create_table("Extra", extra);
+  auto table = db->open_table("extra.DB");
+  EXPECT_EQ(table->schema()->indexes.size(), 1u);
+  EXPECT_NE(error_of([&] { db->open_table("Ontbreekt"); }), "");
 }
 
 }  // namespace
