@@ -39,6 +39,25 @@ std::string describe(LockFile::Lock which) {
   return which == LockFile::Lock::Writer ? "another program is changing it" : "another program is reading or saving it";
 }
 
+#ifdef _WIN32
+// The full path with one kind of separator and no separator at the end, so
+// that C:\Data, c:/data/ and C:\Data\ (any case) compare equal by name.
+std::string full_directory_name(const std::string& dir) {
+  char full[MAX_PATH * 2];
+  DWORD n = GetFullPathNameA(dir.c_str(), sizeof full, full, nullptr);
+  std::string out = (n > 0 && n < sizeof full) ? std::string(full, n) : dir;
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  while (out.size() > 3 && out.back() == '\\') out.pop_back();
+  return out;
+}
+
+// std::filesystem::equivalent does not work with mingw (no inode numbers),
+// so the two directories are compared by their full names.
+bool same_directory(const std::string& a, const std::string& b) {
+  return same_name(full_directory_name(a), full_directory_name(b));
+}
+#else
 bool same_directory(const std::string& a, const std::string& b) {
   try {
     std::error_code ec;
@@ -48,6 +67,7 @@ bool same_directory(const std::string& a, const std::string& b) {
   }
   return same_name(a, b);
 }
+#endif
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
 #include "platform/engine/dbi.h"
+#include "platform/engine/directory_files.h"
 #include "platform/engine/host_tables.h"
 #include "platform/engine/lock_file.h"
 #include "platform/engine/table.h"
@@ -141,9 +142,12 @@ TEST(LockFile, TwoOpensExcludeEachOtherAsTwoProcessesWould) {
   for (const Case& c : cases) {
     engine::LockFile first(dir.file("t.db.lck"), "t.db"), second(dir.file("t.db.lck"), "t.db");
     ASSERT_TRUE(first.try_lock(c.held, c.held_exclusive));
-    EXPECT_EQ(second.try_lock(c.wanted, c.wanted_exclusive), c.granted)
+    const bool got = second.try_lock(c.wanted, c.wanted_exclusive);
+    EXPECT_EQ(got, c.granted)
         << "held " << (c.held == L::Writer ? "writer" : "reader") << (c.held_exclusive ? " exclusive" : " shared")
         << ", wanted " << (c.wanted == L::Writer ? "writer" : "reader") << (c.wanted_exclusive ? " exclusive" : " shared");
+    // Windows does not stack a second exclusive lock of one handle on a range.
+    if (got) second.unlock(c.wanted);
     first.unlock(c.held);
     EXPECT_TRUE(second.try_lock(c.wanted, c.wanted_exclusive)) << "after the unlock";
   }
@@ -157,13 +161,13 @@ TEST(LockFile, StateIsSharedAndTheLockFileLiesWhereTheNetDirectorySays) {
   EXPECT_TRUE(second.read_state().saving);
 
   engine::set_net_file_dir("");
-  EXPECT_EQ(engine::lock_file_path(dir.path(), "Verliezen.db"), dir.path() + "/Verliezen.db.lck");
+  const std::string beside = engine::join_path(dir.path(), "Verliezen.db.lck");
+  EXPECT_EQ(engine::lock_file_path(dir.path(), "Verliezen.db"), beside);
   engine::set_net_file_dir(dir.path() + "/");
-  EXPECT_EQ(engine::lock_file_path(dir.path(), "Verliezen.db"), dir.path() + "/Verliezen.db.lck")
-      << "the table's own directory as net directory";
+  EXPECT_EQ(engine::lock_file_path(dir.path(), "Verliezen.db"), beside) << "the table's own directory as net directory";
   engine::set_net_file_dir(net.path());
   const std::string elsewhere = engine::lock_file_path(dir.path(), "Verliezen.db");
-  EXPECT_EQ(elsewhere.rfind(net.path() + "/Verliezen.db.", 0), 0u) << elsewhere;
+  EXPECT_EQ(elsewhere.rfind(engine::join_path(net.path(), "Verliezen.db."), 0), 0u) << elsewhere;
   EXPECT_NE(elsewhere, engine::lock_file_path(net.path(), "Verliezen.db")) << "two directories, two lock files";
   engine::set_net_file_dir("");
 }

@@ -1,0 +1,11 @@
+# The durability tests, named once for both builds. The journal and lock-file
+# tests run natively (durability_tests) and under Wine (durability_win_test,
+# tests/win/portable), where the DLL keeps its saves whole.
+set(vz_durability_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/loss_model.cc
+  ${CMAKE_CURRENT_LIST_DIR}/journal_test.cc)
+# Native only: they kill and start child processes with fork.
+set(vz_durability_native_only_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/child_process.cc
+  ${CMAKE_CURRENT_LIST_DIR}/crash_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/sharing_test.cc)
