@@ -1,8 +1,10 @@
 // Two processes on one directory: each appends and changes its own loss
 // lines many times, both save after every change, and neither loses the
-// other's updates; both adding to one line lose no addition either. A writer that keeps its changes unsaved holds the table
-// against other writers, who get an error in time instead of hanging, while
-// readers go on reading the saved lines. VZ_SHARE_ROUNDS sets the rounds.
+// other's updates; both adding to one line lose no addition either. A writer
+// that keeps its changes unsaved holds the table against other writers, who
+// get an error in time instead of hanging, while readers go on reading the
+// saved lines. VZ_SHARE_ROUNDS sets the rounds. (The same two rounds run
+// under Wine in tests/win/durability.)
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,44 +20,11 @@
 #include "platform/engine/lock_file.h"
 #include "platform/engine/table.h"
 #include "tests/native/durability/child_process.h"
+#include "tests/native/durability/sharing_work.h"
 #include "tests/native/engine/temp_dir.h"
 
 namespace durabilitytest {
 namespace {
-
-engine::Record line(const engine::Cursor& c, int64_t id, const std::string& text, double amount) {
-  engine::Record r = engine::Record::blank(c.schema_ptr());
-  r.set(c.schema().require_field("ID"), id);
-  r.set(c.schema().require_field("OMSCHRIJVING"), text);
-  r.set(c.schema().require_field("BEDRAG"), amount);
-  r.set(c.schema().require_field("AANGEVER"), "B");
-  return r;
-}
-
-// Declarant `id` appends line r in round r and adds 1000 to line r/2, saving
-// after each; between rounds it counts its lines through the ID index.
-int declarant(const std::string& dir, int64_t id, int rounds) {
-  auto db = engine::Database::open_directory(dir);
-  auto table = db->open_table("Verliezen");
-  auto lines = table->open_cursor();
-  auto own = table->open_cursor("Index_Verliezen");
-  const int nr = lines->schema().require_field("NR");
-  const int amount = lines->schema().require_field("BEDRAG");
-  std::vector<int64_t> numbers;
-  for (int r = 0; r < rounds; ++r) {
-    lines->insert(line(*lines, id, "regel " + std::to_string(r), r));
-    numbers.push_back(lines->record().get(nr).as_int());
-    if (engine::DbiSaveChanges(lines.get()) != 0) return 3;
-    if (!lines->seek(numbers[r / 2])) return 4;
-    engine::Record changed = lines->record();
-    changed.set(amount, changed.get(amount).as_float() + 1000);
-    lines->update(changed);
-    if (engine::DbiSaveChanges(lines.get()) != 0) return 5;
-    own->set_range(id);
-    if (own->count() != static_cast<uint64_t>(r + 1)) return 6;
-  }
-  return 0;
-}
 
 TEST(Sharing, TwoWritersLoseNoUpdate) {
   const int rounds = env_int("VZ_SHARE_ROUNDS", 150);
@@ -75,53 +44,7 @@ TEST(Sharing, TwoWritersLoseNoUpdate) {
     ASSERT_EQ(a.wait(), 0);
     ASSERT_EQ(b.wait(), 0);
   }
-  auto db = engine::Database::open_directory(dir.path());
-  auto cursor = db->open_table("Verliezen")->open_cursor();
-  const engine::TableSchema& s = cursor->schema();
-  std::map<std::pair<int64_t, std::string>, double> found;
-  for (bool more = cursor->first(); more; more = cursor->next()) {
-    engine::Record r = cursor->record();
-    found[{r.get(s.require_field("ID")).as_int(), r.get(s.require_field("OMSCHRIJVING")).as_text()}] =
-        r.get(s.require_field("BEDRAG")).as_float();
-  }
-  ASSERT_EQ(found.size(), 2u * rounds);
-  for (int64_t id : {1, 2}) {
-    for (int r = 0; r < rounds; ++r) {
-      const int changes = (2 * r < rounds) + (2 * r + 1 < rounds);
-      auto it = found.find({id, "regel " + std::to_string(r)});
-      ASSERT_NE(it, found.end()) << "declarant " << id << " lost line " << r;
-      EXPECT_EQ(it->second, r + 1000.0 * changes) << "declarant " << id << " line " << r;
-    }
-  }
-  cursor.reset();
-  std::ostringstream out;
-  std::vector<std::string> faults = lossdb::check_tables(dir.path(), out);
-  EXPECT_TRUE(faults.empty()) << faults.front();
-}
-
-// Adds 1 to the amount of the one line `rounds` times, saving each time; an
-// update refused because the other process changed the line first is read
-// again and repeated.
-int incrementer(const std::string& dir, int rounds) {
-  auto db = engine::Database::open_directory(dir);
-  auto cursor = db->open_table("Verliezen")->open_cursor();
-  const int amount = cursor->schema().require_field("BEDRAG");
-  for (int r = 0; r < rounds; ++r) {
-    for (;;) {
-      if (!cursor->first()) return 4;
-      engine::Record line = cursor->record();
-      line.set(amount, line.get(amount).as_float() + 1);
-      try {
-        cursor->update(line);
-      } catch (const base::DbError& e) {
-        if (e.code() != engine::DBIERR_LOCKED) return 5;
-        continue;
-      }
-      if (engine::DbiSaveChanges(cursor.get()) != 0) return 3;
-      break;
-    }
-  }
-  return 0;
+  EXPECT_EQ(check_declarants(dir.path(), rounds), "");
 }
 
 TEST(Sharing, TwoWritersOfOneLineLoseNoChange) {
@@ -148,9 +71,7 @@ TEST(Sharing, TwoWritersOfOneLineLoseNoChange) {
     ASSERT_EQ(a.wait(), 0);
     ASSERT_EQ(b.wait(), 0);
   }
-  auto cursor = engine::Database::open_directory(dir.path())->open_table("Verliezen")->open_cursor();
-  ASSERT_TRUE(cursor->first());
-  EXPECT_EQ(cursor->record().get(cursor->schema().require_field("BEDRAG")).as_float(), 2.0 * rounds);
+  EXPECT_EQ(first_amount(dir.path()), 2.0 * rounds);
 }
 
 // Another process that, once started, inserts a line and keeps it unsaved

@@ -4,6 +4,10 @@
 set(vz_durability_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/loss_model.cc
   ${CMAKE_CURRENT_LIST_DIR}/journal_test.cc)
+# What two processes do in the sharing tests; the Windows sharing test
+# (tests/win/durability) starts its processes without fork.
+set(vz_durability_test_support_sources
+  ${CMAKE_CURRENT_LIST_DIR}/sharing_work.cc)
 # Native only: they kill and start child processes with fork.
 set(vz_durability_native_only_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/child_process.cc

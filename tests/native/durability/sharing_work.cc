@@ -1,0 +1,105 @@
+#include "tests/native/durability/sharing_work.h"
+
+#include <map>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "host/lossdb/commands.h"
+#include "platform/base/errors.h"
+#include "platform/engine/cursor.h"
+#include "platform/engine/database.h"
+#include "platform/engine/dbi.h"
+#include "platform/engine/table.h"
+
+namespace durabilitytest {
+
+engine::Record line(const engine::Cursor& c, int64_t id, const std::string& text, double amount) {
+  engine::Record r = engine::Record::blank(c.schema_ptr());
+  r.set(c.schema().require_field("ID"), id);
+  r.set(c.schema().require_field("OMSCHRIJVING"), text);
+  r.set(c.schema().require_field("BEDRAG"), amount);
+  r.set(c.schema().require_field("AANGEVER"), "B");
+  return r;
+}
+
+int declarant(const std::string& dir, int64_t id, int rounds) {
+  auto db = engine::Database::open_directory(dir);
+  auto table = db->open_table("Verliezen");
+  auto lines = table->open_cursor();
+  auto own = table->open_cursor("Index_Verliezen");
+  const int nr = lines->schema().require_field("NR");
+  const int amount = lines->schema().require_field("BEDRAG");
+  std::vector<int64_t> numbers;
+  for (int r = 0; r < rounds; ++r) {
+    lines->insert(line(*lines, id, "regel " + std::to_string(r), r));
+    numbers.push_back(lines->record().get(nr).as_int());
+    if (engine::DbiSaveChanges(lines.get()) != 0) return 3;
+    if (!lines->seek(numbers[r / 2])) return 4;
+    engine::Record changed = lines->record();
+    changed.set(amount, changed.get(amount).as_float() + 1000);
+    lines->update(changed);
+    if (engine::DbiSaveChanges(lines.get()) != 0) return 5;
+    own->set_range(id);
+    if (own->count() != static_cast<uint64_t>(r + 1)) return 6;
+  }
+  return 0;
+}
+
+std::string check_declarants(const std::string& dir, int rounds) {
+  std::map<std::pair<int64_t, std::string>, double> found;
+  {
+    auto cursor = engine::Database::open_directory(dir)->open_table("Verliezen")->open_cursor();
+    const engine::TableSchema& s = cursor->schema();
+    for (bool more = cursor->first(); more; more = cursor->next()) {
+      engine::Record r = cursor->record();
+      found[{r.get(s.require_field("ID")).as_int(), r.get(s.require_field("OMSCHRIJVING")).as_text()}] =
+          r.get(s.require_field("BEDRAG")).as_float();
+    }
+  }
+  if (found.size() != 2u * rounds)
+    return std::to_string(found.size()) + " lines, not " + std::to_string(2 * rounds);
+  for (int64_t id : {1, 2}) {
+    for (int r = 0; r < rounds; ++r) {
+      const int changes = (2 * r < rounds) + (2 * r + 1 < rounds);
+      auto it = found.find({id, "regel " + std::to_string(r)});
+      const std::string which = "declarant " + std::to_string(id) + " line " + std::to_string(r);
+      if (it == found.end()) return which + " lost";
+      if (it->second != r + 1000.0 * changes)
+        return which + " holds " + std::to_string(it->second) + ", not " + std::to_string(r + 1000.0 * changes);
+    }
+  }
+  std::ostringstream out;
+  std::vector<std::string> faults = lossdb::check_tables(dir, out);
+  return faults.empty() ? std::string() : faults.front();
+}
+
+int incrementer(const std::string& dir, int rounds) {
+  auto db = engine::Database::open_directory(dir);
+  auto cursor = db->open_table("Verliezen")->open_cursor();
+  const int amount = cursor->schema().require_field("BEDRAG");
+  for (int r = 0; r < rounds; ++r) {
+    for (;;) {
+      if (!cursor->first()) return 4;
+      engine::Record line = cursor->record();
+      line.set(amount, line.get(amount).as_float() + 1);
+      try {
+        cursor->update(line);
+      } catch (const base::DbError& e) {
+        if (e.code() != engine::DBIERR_LOCKED) return 5;
+        continue;
+      }
+      if (engine::DbiSaveChanges(cursor.get()) != 0) return 3;
+      break;
+    }
+  }
+  return 0;
+}
+
+double first_amount(const std::string& dir) {
+  auto cursor = engine::Database::open_directory(dir)->open_table("Verliezen")->open_cursor();
+  if (!cursor->first()) return -1;
+  return cursor->record().get(cursor->schema().require_field("BEDRAG")).as_float();
+}
+
+}  // namespace durabilitytest
