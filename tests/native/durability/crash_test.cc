@@ -51,18 +51,6 @@ int writer(const std::string& dir, int from, int kill_at_step, Pipe& done) {
   }
 }
 
-// The number of whole saves the table holds: finished or finished + 1.
-int saves_held(const std::string& dir, int finished, std::string& why) {
-  auto db = engine::Database::open_directory(dir);
-  auto cursor = db->open_table("Verliezen")->open_cursor();
-  Lines now = read_lines(*cursor);
-  for (int k : {finished, finished + 1})
-    if (now == lines_after(k)) return k;
-  why = "table holds " + describe(now) + "; after " + std::to_string(finished) + " saves expected " +
-        describe(lines_after(finished)) + " or " + describe(lines_after(finished + 1));
-  return -1;
-}
-
 TEST(Crash, KilledWriterLeavesEverySaveWholeOrUndone) {
   const int kills = env_int("VZ_CRASH_KILLS", 25);
   const unsigned seed = static_cast<unsigned>(env_int("VZ_CRASH_SEED", 20261223));

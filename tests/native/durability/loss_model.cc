@@ -1,6 +1,8 @@
 #include "tests/native/durability/loss_model.h"
 
 #include "platform/engine/cursor.h"
+#include "platform/engine/database.h"
+#include "platform/engine/table.h"
 
 namespace durabilitytest {
 namespace {
@@ -76,6 +78,17 @@ std::string describe(const Lines& lines) {
   std::string out = std::to_string(lines.size()) + " lines";
   if (!lines.empty()) out += ", NR " + std::to_string(lines.begin()->first) + " .. " + std::to_string(lines.rbegin()->first);
   return out;
+}
+
+int saves_held(const std::string& dir, int finished, std::string& why) {
+  auto db = engine::Database::open_directory(dir);
+  auto cursor = db->open_table("Verliezen")->open_cursor();
+  Lines now = read_lines(*cursor);
+  for (int k : {finished, finished + 1})
+    if (now == lines_after(k)) return k;
+  why = "table holds " + describe(now) + "; after " + std::to_string(finished) + " saves expected " +
+        describe(lines_after(finished)) + " or " + describe(lines_after(finished + 1));
+  return -1;
 }
 
 }  // namespace durabilitytest

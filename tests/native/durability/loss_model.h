@@ -33,4 +33,9 @@ void apply_save(engine::Cursor& cursor, int i);
 Lines read_lines(engine::Cursor& cursor);
 std::string describe(const Lines& lines);
 
+// The number of whole saves Verliezen in dir holds after a writer was killed
+// with `finished` saves done: finished or finished + 1; -1 with the reason in
+// why when it holds neither.
+int saves_held(const std::string& dir, int finished, std::string& why);
+
 }  // namespace durabilitytest

@@ -2,11 +2,12 @@
 # tests run natively (durability_tests) and under Wine (durability_win_test,
 # tests/win/portable), where the DLL keeps its saves whole.
 set(vz_durability_test_sources
-  ${CMAKE_CURRENT_LIST_DIR}/loss_model.cc
   ${CMAKE_CURRENT_LIST_DIR}/journal_test.cc)
-# What two processes do in the sharing tests; the Windows sharing test
-# (tests/win/durability) starts its processes without fork.
+# What the writers of the crash and sharing tests do, and the checks of the
+# table afterwards; the Windows crash and sharing tests (tests/win/durability)
+# run them in worker processes started without fork.
 set(vz_durability_test_support_sources
+  ${CMAKE_CURRENT_LIST_DIR}/loss_model.cc
   ${CMAKE_CURRENT_LIST_DIR}/sharing_work.cc)
 # Native only: they kill and start child processes with fork.
 set(vz_durability_native_only_test_sources

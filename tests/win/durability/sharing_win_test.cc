@@ -3,7 +3,6 @@
 // whether they change lines of their own or add to one shared line.
 // VZ_SHARE_ROUNDS sets the rounds (default 60; Wine starts slowly).
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <cstdlib>
 #include <string>
@@ -16,6 +15,7 @@
 #include "platform/engine/table.h"
 #include "tests/native/durability/sharing_work.h"
 #include "tests/native/engine/temp_dir.h"
+#include "tests/win/durability/worker_process.h"
 
 namespace durabilitytest {
 namespace {
@@ -25,44 +25,12 @@ int rounds() {
   return v && std::atoi(v) > 0 ? std::atoi(v) : 60;
 }
 
-// Starts the worker programs with the given arguments, lets them go at the
-// same moment, and returns their exit codes (-1 for one that did not end).
-std::vector<long> run_together(const std::vector<std::string>& argument_lists) {
-  const std::string event_name = "vz-sharing-start-" + std::to_string(GetCurrentProcessId());
-  HANDLE start = CreateEventA(nullptr, TRUE, FALSE, event_name.c_str());
-  std::vector<PROCESS_INFORMATION> workers;
-  for (const std::string& args : argument_lists) {
-    std::string command = std::string("\"") + VZ_SHARING_WORKER + "\" " + args + " " + event_name;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      workers.push_back(pi);
-    else
-      ADD_FAILURE() << "cannot start " << command << " (error " << GetLastError() << ")";
-  }
-  SetEvent(start);
-  std::vector<long> codes;
-  for (PROCESS_INFORMATION& pi : workers) {
-    DWORD code = static_cast<DWORD>(-1);
-    if (WaitForSingleObject(pi.hProcess, 240000) == WAIT_OBJECT_0) GetExitCodeProcess(pi.hProcess, &code);
-    else TerminateProcess(pi.hProcess, 1);
-    codes.push_back(static_cast<long>(code));
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
-  CloseHandle(start);
-  return codes;
-}
-
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
-
 TEST(WindowsSharing, TwoWritersLoseNoUpdate) {
   enginetest::TempDir dir;
   engine::create_host_tables(*engine::Database::open_directory(dir.path()));
   const std::string n = std::to_string(rounds());
-  const auto codes = run_together({"declarant " + quoted(dir.path()) + " 1 " + n,
-                                   "declarant " + quoted(dir.path()) + " 2 " + n});
+  const auto codes = run_workers_together(
+      {"declarant " + quoted(dir.path()) + " 1 " + n, "declarant " + quoted(dir.path()) + " 2 " + n});
   EXPECT_EQ(codes, (std::vector<long>{0, 0}));
   EXPECT_EQ(check_declarants(dir.path(), rounds()), "");
 }
@@ -77,8 +45,8 @@ TEST(WindowsSharing, TwoWritersOfOneLineLoseNoChange) {
     ASSERT_EQ(engine::DbiSaveChanges(cursor.get()), 0);
   }
   const std::string n = std::to_string(rounds());
-  const auto codes = run_together({"increment " + quoted(dir.path()) + " " + n,
-                                   "increment " + quoted(dir.path()) + " " + n});
+  const auto codes = run_workers_together(
+      {"increment " + quoted(dir.path()) + " " + n, "increment " + quoted(dir.path()) + " " + n});
   EXPECT_EQ(codes, (std::vector<long>{0, 0}));
   EXPECT_EQ(first_amount(dir.path()), 2.0 * rounds());
 }
