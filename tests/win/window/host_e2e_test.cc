@@ -41,6 +41,12 @@ HWND FindLossWindow(DWORD process) {
 
 // The standard output of a child process, read on a thread of its own so a
 // child that writes a lot never stalls on a full pipe.
+//
+// Reading stops once the child has ended and everything it wrote has been
+// read, not at the end of the pipe: a process the child starts may hold a
+// copy of the write end for as long as it lives. Under Wine that happens
+// when host.exe is the one to start the desktop process (explorer.exe
+// /desktop), which takes the starter's standard error with it.
 class OutputPipe {
  public:
   OutputPipe() {
@@ -52,35 +58,124 @@ class OutputPipe {
     close_write_end();
     if (reader_.joinable()) reader_.join();
     if (read_end_) CloseHandle(read_end_);
+    if (child_) CloseHandle(child_);
   }
   bool valid() const { return read_end_ != nullptr; }
   HANDLE write_end() const { return write_end_; }
 
-  // Once the child holds its copy: the reading ends when the child exits.
-  void start_reading() {
+  // Once the child holds its copy: the reading ends when the child has
+  // ended and the pipe is empty.
+  void start_reading(HANDLE child) {
     close_write_end();
-    reader_ = std::thread([this] {
-      char buffer[512];
-      DWORD n = 0;
-      while (ReadFile(read_end_, buffer, sizeof buffer, &n, nullptr) && n > 0) text_.append(buffer, n);
-    });
+    DuplicateHandle(GetCurrentProcess(), child, GetCurrentProcess(), &child_, SYNCHRONIZE, FALSE, 0);
+    reader_ = std::thread([this] { read_until_child_ended(); });
   }
-  // Everything the child wrote; waits for its end of the pipe to close.
+  // Everything the child wrote; waits for the child to end.
   const std::string& text() {
     if (reader_.joinable()) reader_.join();
     return text_;
   }
 
  private:
+  void read_until_child_ended() {
+    char buffer[512];
+    for (;;) {
+      // Looked at before the pipe: whatever the child wrote before it ended
+      // is in the pipe by then.
+      const bool ended = !child_ || WaitForSingleObject(child_, 0) != WAIT_TIMEOUT;
+      DWORD available = 0;
+      if (!PeekNamedPipe(read_end_, nullptr, 0, nullptr, &available, nullptr)) return;  // no writer left
+      if (available == 0) {
+        if (ended) return;
+        Sleep(10);
+        continue;
+      }
+      DWORD n = 0;
+      if (!ReadFile(read_end_, buffer, std::min<DWORD>(available, sizeof buffer), &n, nullptr) || n == 0) return;
+      text_.append(buffer, n);
+    }
+  }
   void close_write_end() {
     if (write_end_) CloseHandle(write_end_);
     write_end_ = nullptr;
   }
   HANDLE read_end_ = nullptr;
   HANDLE write_end_ = nullptr;
+  HANDLE child_ = nullptr;
   std::thread reader_;
   std::string text_;
 };
+
+// Has the host's thread handle what it was sent and posted so far and
+// paint the window, so that a screenshot shows it drawn. The time-outs only
+// keep a hung host from hanging the test.
+void LetHostPaint(HWND window) {
+  DWORD_PTR result = 0;
+  // The second message is only taken once what was posted before the first
+  // one has been handled.
+  for (int round = 0; round < 2; ++round) SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &result);
+  RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+// Whether keys sent now reach the loss window: it is the foreground window
+// and its thread has the keyboard focus on the window or one of its
+// controls. Being visible is not enough; the activation comes after.
+bool ReadyForKeys(HWND window) {
+  if (GetForegroundWindow() != window) return false;
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return false;
+  return info.hwndFocus == window || IsChild(window, info.hwndFocus);
+}
+
+BOOL CALLBACK AddWindowText(HWND h, LPARAM lp) {
+  char text[256] = {};
+  GetWindowTextA(h, text, sizeof text);
+  if (text[0]) *reinterpret_cast<std::string*>(lp) += std::string(" \"") + text + "\"";
+  return TRUE;
+}
+
+struct Listing {
+  DWORD process;
+  std::string text;
+};
+
+BOOL CALLBACK AddShownWindow(HWND h, LPARAM lp) {
+  auto* l = reinterpret_cast<Listing*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid != l->process || !IsWindowVisible(h)) return TRUE;
+  char title[256] = {};
+  char cls[64] = {};
+  GetWindowTextA(h, title, sizeof title);
+  GetClassNameA(h, cls, sizeof cls);
+  l->text += std::string("  ") + cls + " \"" + title + "\"" + (h == GetForegroundWindow() ? " (foreground)" : "");
+  // A message box says what it is about in its child controls.
+  if (std::string(cls) == "#32770") EnumChildWindows(h, &AddWindowText, reinterpret_cast<LPARAM>(&l->text));
+  l->text += "\n";
+  return TRUE;
+}
+
+// The child's shown windows and the foreground window, for a failure
+// message: what it was showing when it did not go on (a message box, another
+// window in front).
+std::string ShownWindows(DWORD process) {
+  Listing l{process, {}};
+  EnumWindows(&AddShownWindow, reinterpret_cast<LPARAM>(&l));
+  if (l.text.empty()) l.text = "  (none)\n";
+  HWND foreground = GetForegroundWindow();
+  DWORD owner = 0;
+  GetWindowThreadProcessId(foreground, &owner);
+  if (owner != process) {
+    char title[256] = {};
+    char cls[64] = {};
+    GetWindowTextA(foreground, title, sizeof title);
+    GetClassNameA(foreground, cls, sizeof cls);
+    l.text += std::string("  foreground: ") + (foreground ? cls : "none") + " \"" + title + "\" of process " +
+              std::to_string(owner) + "\n";
+  }
+  return l.text;
+}
 
 // The lines of a child's output, without their CR LF ends.
 std::vector<std::string> Lines(const std::string& text) {
@@ -107,6 +202,11 @@ TEST_F(HostEndToEndTest, ALineTypedInTheGridAndF12AreStoredWithTheirTotal) {
   AddTotal("B_Totalen", 7, 1000);
   AddTotal("P_Totalen", 7, 300);
 
+  // This process asks for the desktop before host.exe starts, so that it is
+  // the one to start Wine's desktop process and wait for it; host.exe then
+  // finds the desktop up and starts none.
+  GetDesktopWindow();
+
   std::string command = std::string("\"") + VZ_HOST_EXE + "\" --db \"" + dir() +
                         "\" --id 7 --declarant 1 --rect 20 20 820 620";
   OutputPipe output;
@@ -120,33 +220,51 @@ TEST_F(HostEndToEndTest, ALineTypedInTheGridAndF12AreStoredWithTheirTotal) {
   PROCESS_INFORMATION pi = {};
   ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi))
       << command;
-  output.start_reading();
+  output.start_reading(pi.hProcess);
 
   uitest::Driver d;
+  // The time-outs only keep a broken run from hanging.
   HWND window = nullptr;
-  for (int waited = 0; waited < 30000 && !window; waited += 100) {
-    window = FindLossWindow(pi.dwProcessId);
-    if (!window) Sleep(100);
+  bool ready = false;
+  for (int waited = 0; waited < 30000 && !ready; waited += 20) {
+    if (!window) window = FindLossWindow(pi.dwProcessId);
+    ready = window && ReadyForKeys(window);
+    if (!ready) Sleep(20);
   }
-  if (!window) TerminateProcess(pi.hProcess, 9);  // so that its output ends
-  ASSERT_NE(window, nullptr) << "host.exe showed no loss window; it wrote:\n" << output.text();
-  Sleep(300);
+  if (!ready) {
+    std::string shown = ShownWindows(pi.dwProcessId);
+    TerminateProcess(pi.hProcess, 9);  // so that its output ends
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    FAIL() << (window ? "the loss window did not get the keyboard focus" : "host.exe showed no loss window")
+           << "; its windows:\n"
+           << shown << "it wrote:\n"
+           << output.text();
+  }
+  LetHostPaint(window);
   SaveScreenshot(window, std::string(VZ_SCREENSHOT_DIR) + "/host_opened.bmp");
   d.key(VK_INSERT);
   d.type("Huur kantoor");
   d.key(VK_TAB);
   d.type("5000");
+  LetHostPaint(window);
   SaveScreenshot(window, std::string(VZ_SCREENSHOT_DIR) + "/host_line_typed.bmp");
   d.key(VK_F12);
 
   DWORD waited = WaitForSingleObject(pi.hProcess, 30000);
-  if (waited != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 9);
+  std::string shown;
+  if (waited != WAIT_OBJECT_0) {
+    shown = ShownWindows(pi.dwProcessId);
+    TerminateProcess(pi.hProcess, 9);
+  }
   DWORD exit_code = 99;
   GetExitCodeProcess(pi.hProcess, &exit_code);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
   const std::string& report = output.text();
-  ASSERT_EQ(waited, WAIT_OBJECT_0) << "host.exe did not return after F12; it wrote:\n" << report;
+  ASSERT_EQ(waited, WAIT_OBJECT_0) << "host.exe did not return after F12; its windows:\n"
+                                   << shown << "it wrote:\n"
+                                   << report;
   EXPECT_EQ(exit_code, 0u) << report;
   // What the host reads back after the call, found by ID through Index_Totalen.
   const std::vector<std::string> lines = Lines(report);
