@@ -10,7 +10,9 @@
 // statements: tables with an index on ID, each change its own transaction,
 // synchronous writes (synchronous=FULL, rollback journal), as our saves are
 // synced too; its connection is opened at the first opening of the view and
-// kept until the end of the call.
+// kept until the end of the call. The times come from calls the two sides
+// make in turns; our memory from three calls made before SQLite runs (so
+// SQLite's figures include what our side keeps resident, as a host would).
 // Prints one line per operation: name, median microseconds ours and SQLite's,
 // peak resident KiB during the operation ours and SQLite's, and the growth of
 // the resident set over the operation. scripts/bench runs all sizes.
@@ -28,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,22 +180,29 @@ class QuietScreen : public store::Screen {
   std::vector<std::string> errors;
 };
 
-void run_ours(const std::string& dir, int32_t id, int reps, std::map<std::string, Sample>& out) {
-  QuietScreen screen;
-  engine::define_alias(store::RuntimeAliasName, dir);
-  store::SetScreen(&screen);
-  store::CreateDataModule1(nullptr);
-  store::TDataModule1& dm = *store::DataModule1;
-  double shown = 0;
-  auto open_view = [&] {
-    store::OpenDeclarantView();
-    for (dm.Tbl_Verliezen->first(); !dm.Tbl_Verliezen->eof(); dm.Tbl_Verliezen->next())
-      shown += dm.Tbl_VerliezenBEDRAG->as_float();
-  };
-  for (int rep = 0; rep < reps; ++rep) {
+// One library load: the screen, the alias and the data module, made once.
+// Each call() is one GetVerliezen call's work on the tables.
+class Ours {
+ public:
+  Ours(const std::string& dir, int32_t id) : id_(id) {
+    engine::define_alias(store::RuntimeAliasName, dir);
+    store::SetScreen(&screen_);
+    store::CreateDataModule1(nullptr);
+  }
+  ~Ours() {
+    store::DestroyDataModule1();
+    store::SetScreen(nullptr);
+  }
+  void call(int rep, std::map<std::string, Sample>& out) {
+    store::TDataModule1& dm = *store::DataModule1;
+    auto open_view = [&] {
+      store::OpenDeclarantView();
+      for (dm.Tbl_Verliezen->first(); !dm.Tbl_Verliezen->eof(); dm.Tbl_Verliezen->next())
+        shown_ += dm.Tbl_VerliezenBEDRAG->as_float();
+    };
     engine::KeepTablesOpen one_call;
     entry::call_state().declarant = 1;
-    entry::call_state().belastingplichtige_id = id;
+    entry::call_state().belastingplichtige_id = id_;
     out["open view"].measure(open_view);
     out["totals statement"].measure([&] {
       entry::call_state().totals_current = false;
@@ -207,12 +217,14 @@ void run_ours(const std::string& dir, int32_t id, int reps, std::map<std::string
     out["close storing total"].measure([&] { store::CloseDeclarantView(); });
     out["open view again"].measure(open_view);
     store::CloseDeclarantView();
+    if (!screen_.errors.empty()) fail("our run showed: " + screen_.errors.front());
   }
-  if (!screen.errors.empty()) fail("our run showed: " + screen.errors.front());
-  store::DestroyDataModule1();
-  store::SetScreen(nullptr);
-  (void)shown;
-}
+
+ private:
+  QuietScreen screen_;
+  int32_t id_;
+  double shown_ = 0;
+};
 
 // --- SQLite -----------------------------------------------------------------
 
@@ -242,37 +254,36 @@ void peer_lines(Peer& p, int32_t id, double& shown) {
         {"1"}, {id}, [&](sqlite3_stmt* st) { shown += sqlite3_column_double(st, 3); });
 }
 
-void run_peer(const std::string& path, int32_t id, int reps, std::map<std::string, Sample>& out) {
+// One call's work in SQLite: the connection is opened at the first opening
+// of the view and closed at the end of the call.
+void peer_call(const std::string& path, int32_t id, int rep, std::map<std::string, Sample>& out) {
   double shown = 0;
-  for (int rep = 0; rep < reps; ++rep) {
-    Peer p;
-    auto view = [&] {
-      p.run("SELECT ID, CORRESP_NAAM, P_NAAM, FISCAAL_PARTNER FROM Belplichtige WHERE ID = ?", {}, {id});
-      peer_lines(p, id, shown);
-      bool found = false;
-      p.run("SELECT ID, VERLIEZEN FROM B_Totalen WHERE ID = ?", {}, {id}, [&](sqlite3_stmt*) { found = true; });
-      if (!found) p.run("INSERT INTO B_Totalen (ID) VALUES (?)", {}, {id});
-    };
-    out["open view"].measure([&] {
-      check(sqlite3_open_v2(path.c_str(), &p.db, SQLITE_OPEN_READWRITE, nullptr), p.db, "open");
-      exec(p.db, "PRAGMA synchronous = FULL");
-      view();
-    });
-    out["totals statement"].measure([&] {
-      p.run(kPeerTotals, {"1"}, {id});
-      p.run("SELECT ID, VERLIEZEN FROM B_Totalen WHERE ID = ?", {}, {id});
-    });
-    out["append and post"].measure([&] {
-      p.run("INSERT INTO Verliezen (ID, OMSCHRIJVING, BEDRAG, AANGEVER) VALUES (?, ?, 12.5, ?)",
-            {"Meting " + std::to_string(rep), "1"}, {id});
-      peer_lines(p, id, shown);
-    });
-    out["close storing total"].measure([&] { p.run(kPeerTotals, {"1"}, {id}); });
-    out["open view again"].measure(view);
+  Peer p;
+  auto view = [&] {
+    p.run("SELECT ID, CORRESP_NAAM, P_NAAM, FISCAAL_PARTNER FROM Belplichtige WHERE ID = ?", {}, {id});
+    peer_lines(p, id, shown);
+    bool found = false;
+    p.run("SELECT ID, VERLIEZEN FROM B_Totalen WHERE ID = ?", {}, {id}, [&](sqlite3_stmt*) { found = true; });
+    if (!found) p.run("INSERT INTO B_Totalen (ID) VALUES (?)", {}, {id});
+  };
+  out["open view"].measure([&] {
+    check(sqlite3_open_v2(path.c_str(), &p.db, SQLITE_OPEN_READWRITE, nullptr), p.db, "open");
+    exec(p.db, "PRAGMA synchronous = FULL");
+    view();
+  });
+  out["totals statement"].measure([&] {
     p.run(kPeerTotals, {"1"}, {id});
-    sqlite3_close(p.db);
-  }
-  (void)shown;
+    p.run("SELECT ID, VERLIEZEN FROM B_Totalen WHERE ID = ?", {}, {id});
+  });
+  out["append and post"].measure([&] {
+    p.run("INSERT INTO Verliezen (ID, OMSCHRIJVING, BEDRAG, AANGEVER) VALUES (?, ?, 12.5, ?)",
+          {"Meting " + std::to_string(rep), "1"}, {id});
+    peer_lines(p, id, shown);
+  });
+  out["close storing total"].measure([&] { p.run(kPeerTotals, {"1"}, {id}); });
+  out["open view again"].measure(view);
+  p.run(kPeerTotals, {"1"}, {id});
+  sqlite3_close(p.db);
 }
 
 }  // namespace
@@ -288,12 +299,22 @@ int main(int argc, char** argv) {
   make_data(dir, peer, lines);
   const int32_t id = static_cast<int32_t>(std::max<int64_t>(1, lines / 10) / 2 + 1);  // one in the middle
   const std::string only = argc > 3 ? argv[3] : "";
-  std::map<std::string, Sample> ours, theirs;
-  if (only != "sqlite") run_ours(dir, id, reps, ours);
-  if (only != "ours") run_peer(peer, id, reps, theirs);
+  std::map<std::string, Sample> ours, theirs, ours_alone;
+  {
+    std::unique_ptr<Ours> library = only != "sqlite" ? std::make_unique<Ours>(dir, id) : nullptr;
+    // Our memory first, while SQLite has not yet run in this process.
+    if (library)
+      for (int rep = 0; rep < 3; ++rep) library->call(rep, ours_alone);
+    // Then the times: the two take turns, one call each, so that both meet
+    // the same load of the machine and its disk.
+    for (int rep = 0; rep < reps; ++rep) {
+      if (library) library->call(3 + rep, ours);
+      if (only != "ours") peer_call(peer, id, rep, theirs);
+    }
+  }
   for (const char* op : kOps)
-    std::printf("%s\t%.0f\t%.0f\t%ld\t%ld\t%ld\t%ld\n", op, ours[op].median(), theirs[op].median(), ours[op].peak_kib,
-                theirs[op].peak_kib, ours[op].growth_kib, theirs[op].growth_kib);
+    std::printf("%s\t%.0f\t%.0f\t%ld\t%ld\t%ld\t%ld\n", op, ours[op].median(), theirs[op].median(),
+                ours_alone[op].peak_kib, theirs[op].peak_kib, ours_alone[op].growth_kib, theirs[op].growth_kib);
   std::error_code ec;
   fs::remove_all(dir, ec);
   return 0;
