@@ -185,7 +185,9 @@ void Pager::flush() {
     if (!write_at(header_.size() + static_cast<uint64_t>(n - 1) * block_size_, block->data(), block_size_))
       throw base::DbError(label_ + ": cannot write block " + std::to_string(n));
   }
-  if (header_dirty_ || !dirty_.empty()) {
+  // A header that came out as it was on disk (an index whose counts did
+  // not change, say) is not written again.
+  if (header_ != header_on_disk_) {
     save_step();
     if (!write_at(0, header_.data(), header_.size()))
       throw base::DbError(label_ + ": cannot write the header");
@@ -215,7 +217,7 @@ JournalFile Pager::journal_part() {
   part.path = path_;
   part.old_size = file_size_;
   if (!dirty()) return part;
-  part.pieces.emplace_back(0, header_on_disk_);
+  if (header_ != header_on_disk_) part.pieces.emplace_back(0, header_on_disk_);
   for (const auto& entry : dirty_) {
     const uint64_t offset = header_.size() + static_cast<uint64_t>(entry.first - 1) * block_size_;
     if (offset >= file_size_) continue;  // beyond the old end: the truncation undoes it
