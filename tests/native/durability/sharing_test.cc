@@ -50,13 +50,7 @@ TEST(Sharing, TwoWritersLoseNoUpdate) {
 TEST(Sharing, TwoWritersOfOneLineLoseNoChange) {
   const int rounds = env_int("VZ_SHARE_ROUNDS", 150);
   enginetest::TempDir dir;
-  {
-    auto db = engine::Database::open_directory(dir.path());
-    engine::create_host_tables(*db);
-    auto cursor = db->open_table("Verliezen")->open_cursor();
-    cursor->insert(line(*cursor, 1, "gedeeld", 0));
-    ASSERT_EQ(engine::DbiSaveChanges(cursor.get()), 0);
-  }
+  ASSERT_EQ(make_shared_line(dir.path()), 0);
   {
     Pipe gate;  // both start together, when the parent closes it
     auto started = [&] {

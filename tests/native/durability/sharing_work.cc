@@ -10,6 +10,7 @@
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
 #include "platform/engine/dbi.h"
+#include "platform/engine/host_tables.h"
 #include "platform/engine/table.h"
 
 namespace durabilitytest {
@@ -94,6 +95,14 @@ int incrementer(const std::string& dir, int rounds) {
     }
   }
   return 0;
+}
+
+int make_shared_line(const std::string& dir) {
+  auto db = engine::Database::open_directory(dir);
+  engine::create_host_tables(*db);
+  auto cursor = db->open_table("Verliezen")->open_cursor();
+  cursor->insert(line(*cursor, 1, "gedeeld", 0));
+  return engine::DbiSaveChanges(cursor.get());
 }
 
 double first_amount(const std::string& dir) {

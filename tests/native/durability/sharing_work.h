@@ -26,6 +26,10 @@ int declarant(const std::string& dir, int64_t id, int rounds);
 // `rounds` rounds of declarant(), also by lossdb check; empty when nothing.
 std::string check_declarants(const std::string& dir, int rounds);
 
+// Makes the host's tables in dir with one loss line, amount 0, for two
+// incrementer()s to share; returns DbiSaveChanges' result.
+int make_shared_line(const std::string& dir);
+
 // Adds 1 to the amount of the table's first line `rounds` times, saving
 // each time; an update refused because the other process changed the line
 // first is read again and repeated. Returns 0 or the failing step.

@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
-#include "platform/engine/dbi.h"
 #include "platform/engine/host_tables.h"
-#include "platform/engine/table.h"
 #include "tests/native/durability/sharing_work.h"
 #include "tests/native/engine/temp_dir.h"
 #include "tests/win/durability/worker_process.h"
@@ -37,13 +34,7 @@ TEST(WindowsSharing, TwoWritersLoseNoUpdate) {
 
 TEST(WindowsSharing, TwoWritersOfOneLineLoseNoChange) {
   enginetest::TempDir dir;
-  {
-    auto db = engine::Database::open_directory(dir.path());
-    engine::create_host_tables(*db);
-    auto cursor = db->open_table("Verliezen")->open_cursor();
-    cursor->insert(line(*cursor, 1, "gedeeld", 0));
-    ASSERT_EQ(engine::DbiSaveChanges(cursor.get()), 0);
-  }
+  ASSERT_EQ(make_shared_line(dir.path()), 0);
   const std::string n = std::to_string(rounds());
   const auto codes = run_workers_together(
       {"increment " + quoted(dir.path()) + " " + n, "increment " + quoted(dir.path()) + " " + n});
