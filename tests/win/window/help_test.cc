@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "src/window/hoofd.h"
 #include "tests/win/window/window_fixture.h"
 
 namespace windowtest {
@@ -71,6 +72,17 @@ class HelpTest : public WindowTest {
     return n;
   }
 
+  // The started viewer may take the foreground, as a real one would; the
+  // user then comes back to the loss window before pressing the next key.
+  void BackToTheWindow(uitest::Driver& d) {
+    HWND window = nullptr;
+    OnWindow(d, [&](TFrm_Hoofd& w) {
+      window = w.handle();
+      SetForegroundWindow(window);
+    });
+    EXPECT_TRUE(d.wait_until([&] { return GetForegroundWindow() == window; }, 15000));
+  }
+
   std::string help_, log_, old_association_;
 };
 
@@ -78,9 +90,11 @@ TEST_F(HelpTest, F1OpensTheHelpFileFromTheGridAndFromTheOverview) {
   Call({}, [&](uitest::Driver& d) {
     d.key(VK_F1);
     EXPECT_TRUE(d.wait_until([&] { return Openings() == 1; }, 15000));
+    BackToTheWindow(d);
     d.key(VK_NEXT);
     d.key(VK_F1);
     EXPECT_TRUE(d.wait_until([&] { return Openings() == 2; }, 15000));
+    BackToTheWindow(d);
     d.key(VK_F12);
   });
 }

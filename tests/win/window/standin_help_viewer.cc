@@ -1,11 +1,15 @@
 // Stands in for the help viewer in the help test: the file the shell asked it
 // to open goes into help_opened.txt beside this program, one line per start.
+// A Windows-subsystem program, as a viewer is, so that starting it makes no
+// console window that would take the keyboard from the loss window.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
-int main(int argc, char** argv) {
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  const int argc = __argc;
+  char** argv = __argv;
   char self[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, self, MAX_PATH);
   std::string out = self;
