@@ -21,27 +21,6 @@ struct KeptListings {
 };
 thread_local KeptListings kept;
 
-std::vector<std::string> read_directory(const std::string& directory);
-
-}  // namespace
-
-ListingScope::ListingScope() { ++kept.depth; }
-
-ListingScope::~ListingScope() {
-  if (--kept.depth == 0) kept.by_directory.clear();
-}
-
-void forget_listing(const std::string& directory) { kept.by_directory.erase(directory); }
-
-std::vector<std::string> list_directory(const std::string& directory) {
-  if (kept.depth == 0) return read_directory(directory);
-  auto it = kept.by_directory.find(directory);
-  if (it == kept.by_directory.end()) it = kept.by_directory.emplace(directory, read_directory(directory)).first;
-  return it->second;
-}
-
-namespace {
-
 #ifdef _WIN32
 // The ANSI functions, like fopen, so names in the Windows code page match.
 std::vector<std::string> read_directory(const std::string& directory) {
@@ -74,6 +53,21 @@ std::vector<std::string> read_directory(const std::string& directory) {
 #endif
 
 }  // namespace
+
+ListingScope::ListingScope() { ++kept.depth; }
+
+ListingScope::~ListingScope() {
+  if (--kept.depth == 0) kept.by_directory.clear();
+}
+
+void forget_listing(const std::string& directory) { kept.by_directory.erase(directory); }
+
+std::vector<std::string> list_directory(const std::string& directory) {
+  if (kept.depth == 0) return read_directory(directory);
+  auto it = kept.by_directory.find(directory);
+  if (it == kept.by_directory.end()) it = kept.by_directory.emplace(directory, read_directory(directory)).first;
+  return it->second;
+}
 
 #ifdef _WIN32
 bool is_directory(const std::string& directory) {

@@ -25,11 +25,6 @@
 namespace durabilitytest {
 namespace {
 
-int env_or(const char* name, int fallback) {
-  const char* v = std::getenv(name);
-  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
-}
-
 TEST(WindowsCrash, KilledWriterLeavesEverySaveWholeOrUndone) {
   const int kills = env_or("VZ_CRASH_KILLS", 12);
   std::mt19937 rng(static_cast<unsigned>(env_or("VZ_CRASH_SEED", 20261223)));

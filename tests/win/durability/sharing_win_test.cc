@@ -17,10 +17,7 @@
 namespace durabilitytest {
 namespace {
 
-int rounds() {
-  const char* v = std::getenv("VZ_SHARE_ROUNDS");
-  return v && std::atoi(v) > 0 ? std::atoi(v) : 60;
-}
+int rounds() { return env_or("VZ_SHARE_ROUNDS", 60); }
 
 TEST(WindowsSharing, TwoWritersLoseNoUpdate) {
   enginetest::TempDir dir;

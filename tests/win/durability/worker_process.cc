@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace durabilitytest {
 namespace {
 
@@ -47,6 +49,11 @@ std::vector<long> run_workers_together(const std::vector<std::string>& argument_
 long run_worker(const std::string& arguments) {
   PROCESS_INFORMATION pi{};
   return start_worker(arguments, pi) ? wait_for(pi) : -1;
+}
+
+int env_or(const char* name, int fallback) {
+  const char* v = std::getenv(name);
+  return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }

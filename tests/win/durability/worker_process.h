@@ -14,6 +14,9 @@ std::vector<long> run_workers_together(const std::vector<std::string>& argument_
 // Runs one worker to its end; its exit code, or -1 as above.
 long run_worker(const std::string& arguments);
 
+// A whole positive number from the environment, or fallback.
+int env_or(const char* name, int fallback);
+
 // A path as one argument of a command line.
 std::string quoted(const std::string& s);
 
