@@ -1,6 +1,7 @@
 # What the Windows build ships: Verliezen.dll, host.exe and lossdb.exe, each
 # stripped, with its debug information in <file>.debug beside it, tied to it
-# by a debug link (gdb and other debuggers find it there).
+# by a debug link (gdb and other debuggers find it there), and each with a
+# version resource whose version is the project's.
 
 # vz_split_debug_info(TARGET)
 # After every link the target's debug information goes to <file>.debug, the
@@ -17,4 +18,30 @@ function(vz_split_debug_info target)
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
     COMMENT "Moving the debug information of $<TARGET_FILE_NAME:${target}> to its .debug file"
     VERBATIM)
+endfunction()
+
+# vz_add_version_resource(TARGET DESCRIPTION text)
+# A VERSIONINFO resource with the project's version as file and product
+# version, the description, and the file's own name as original file name.
+function(vz_add_version_resource target)
+  if(NOT WIN32)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "DESCRIPTION" "" ${ARGN})
+  get_target_property(type ${target} TYPE)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
+  endif()
+  if(type STREQUAL "SHARED_LIBRARY")
+    set(VZ_FILE_NAME "${name}.dll")
+    set(VZ_FILE_TYPE "VFT_DLL")
+  else()
+    set(VZ_FILE_NAME "${name}.exe")
+    set(VZ_FILE_TYPE "VFT_APP")
+  endif()
+  set(VZ_FILE_DESCRIPTION "${ARG_DESCRIPTION}")
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
+  target_sources(${target} PRIVATE ${rc})
 endfunction()
