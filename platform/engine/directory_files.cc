@@ -14,12 +14,15 @@
 namespace engine {
 namespace {
 
-// The listings kept while a ListingScope is alive on this thread.
-struct KeptListings {
-  int depth = 0;
-  std::map<std::string, std::vector<std::string>> by_directory;
-};
-thread_local KeptListings kept;
+// The listings kept while a ListingScope is alive on this thread. Only the
+// nesting depth and a pointer are thread_local: a thread_local object with a
+// destructor would pin the DLL (its destructor is registered through
+// __cxa_thread_atexit, which takes a reference on the module until the thread
+// ends), so FreeLibrary would not unload it. The outermost scope makes and
+// frees the listings.
+using Listings = std::map<std::string, std::vector<std::string>>;
+thread_local int kept_depth = 0;
+thread_local Listings* kept_listings = nullptr;
 
 #ifdef _WIN32
 // The ANSI functions, like fopen, so names in the Windows code page match.
@@ -54,18 +57,26 @@ std::vector<std::string> read_directory(const std::string& directory) {
 
 }  // namespace
 
-ListingScope::ListingScope() { ++kept.depth; }
-
-ListingScope::~ListingScope() {
-  if (--kept.depth == 0) kept.by_directory.clear();
+ListingScope::ListingScope() {
+  if (kept_depth == 0) kept_listings = new Listings;
+  ++kept_depth;
 }
 
-void forget_listing(const std::string& directory) { kept.by_directory.erase(directory); }
+ListingScope::~ListingScope() {
+  if (--kept_depth == 0) {
+    delete kept_listings;
+    kept_listings = nullptr;
+  }
+}
+
+void forget_listing(const std::string& directory) {
+  if (kept_listings != nullptr) kept_listings->erase(directory);
+}
 
 std::vector<std::string> list_directory(const std::string& directory) {
-  if (kept.depth == 0) return read_directory(directory);
-  auto it = kept.by_directory.find(directory);
-  if (it == kept.by_directory.end()) it = kept.by_directory.emplace(directory, read_directory(directory)).first;
+  if (kept_listings == nullptr) return read_directory(directory);
+  auto it = kept_listings->find(directory);
+  if (it == kept_listings->end()) it = kept_listings->emplace(directory, read_directory(directory)).first;
   return it->second;
 }
 
