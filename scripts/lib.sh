@@ -58,12 +58,24 @@ vz_start_wine() {
     wineserver -w
     touch "$WINEPREFIX/.vz-ready"
   fi
+  vz_add_wine_fonts
   wineserver -f -p >/dev/null 2>&1 &
   vz_wineserver_pid=$!
   # The prefix's own services (services.exe, winedevice, rpcss) start with the
   # first program and inherit its output; started here they hold /dev/null
   # rather than a test's pipe, which CTest would wait on for ever.
   wineboot </dev/null >/dev/null 2>&1
+}
+
+# Wine draws the title bar's buttons with the Marlett font; Debian ships
+# Wine's own in fonts-wine, but outside any prefix, and without it the close
+# button shows an "r". Wine loads every font in the prefix's Fonts folder.
+vz_add_wine_fonts() {
+  local font=/usr/share/wine/fonts/marlett.ttf fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  [ -f "$font" ] || { echo "wine: $font missing (Debian package fonts-wine)" >&2; return 0; }
+  [ -f "$fonts/marlett.ttf" ] && return 0
+  mkdir -p "$fonts"
+  cp "$font" "$fonts/marlett.ttf"
 }
 
 # Ends Xvfb and the wineserver should this script die without running its
