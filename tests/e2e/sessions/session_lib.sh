@@ -49,7 +49,8 @@ new_workdir() {
 
 # drive STEP... -- HOST-ARG...: runs one session and fails unless every step
 # held and host.exe ended by itself. The driver's log and host.exe's output
-# are left in $work/driver.log and $work/host.out.
+# are left in $work/driver.log and $work/host.out. A session with another
+# host program names it in $host_program.
 drive() {
   local steps=()
   while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
@@ -64,7 +65,7 @@ drive() {
   # script is written, whatever the caller's locale.
   LC_ALL=C.UTF-8 wine explorer "/desktop=$desktop" "$(winpath "$bin/vz_e2e_driver.exe")" \
     --log "$(winpath "$log")" --out "$(winpath "$out")" --shots "$(winpath "$work/shots")" \
-    "${steps[@]}" -- "$(winpath "$bin/host.exe")" "$@" </dev/null >"$work/wine.out" 2>&1 &
+    "${steps[@]}" -- "$(winpath "${host_program:-$bin/host.exe}")" "$@" </dev/null >"$work/wine.out" 2>&1 &
   local pid=$! waited=0
   # The driver bounds each step and ends host.exe itself; this only keeps a
   # stuck desktop from hanging the test.
