@@ -1,7 +1,8 @@
 # Checks the shipped Verliezen.dll with objdump: it imports only DLLs that
 cmake_minimum_required(VERSION 3.20)
-# every Windows has (its C and C++ runtimes and winpthread are linked in) and
-# exports exactly GetVerliezen, at ordinal 1.
+# every Windows has (its C and C++ runtimes and winpthread are linked in),
+# exports exactly GetVerliezen, at ordinal 1, carries a version resource, and
+# is stripped, its debug information in a .debug file named by a debug link.
 # Usage: cmake -DOBJDUMP=... -DDLL=... -P check_shipped_dll.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -36,4 +37,21 @@ if(NOT exports MATCHES "GetVerliezen$")
 endif()
 if(NOT dump MATCHES "Ordinal Base[ \t]+1")
   message(FATAL_ERROR "${DLL}: export ordinals do not start at 1")
+endif()
+
+if(NOT dump MATCHES "symbols stripped")
+  message(FATAL_ERROR "${DLL} still carries its symbol table")
+endif()
+execute_process(COMMAND ${OBJDUMP} -h ${DLL} OUTPUT_VARIABLE sections RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump -h ${DLL} failed (${rc})")
+endif()
+if(sections MATCHES "\\.debug_")
+  message(FATAL_ERROR "${DLL} still carries debug sections")
+endif()
+if(NOT sections MATCHES "\\.gnu_debuglink" OR NOT EXISTS "${DLL}.debug")
+  message(FATAL_ERROR "${DLL} has no debug link to ${DLL}.debug")
+endif()
+if(NOT sections MATCHES "\\.rsrc")
+  message(FATAL_ERROR "${DLL} has no resources (the version resource)")
 endif()
