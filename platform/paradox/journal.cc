@@ -1,13 +1,17 @@
 #include "platform/paradox/journal.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/base/errors.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -51,6 +55,96 @@ std::string dir_name(const std::string& path) {
   return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
 }
 
+// How the journal is opened. Never through a symbolic link (or another
+// reparse point on Windows): a journal is written over and its bytes are
+// put back into files, so a link planted in the table's directory must not
+// lead either to a file elsewhere.
+enum class Access { Read, Update, Create };
+
+class JournalLink : public base::DbError {
+ public:
+  explicit JournalLink(const std::string& path)
+      : base::DbError("the journal " + path + " is a link or not a plain file; it is not followed. "
+                      "Remove it and open the table again") {}
+};
+
+#ifdef _WIN32
+std::FILE* open_journal(const std::string& path, Access access) {
+  const DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  const DWORD disposition = access == Access::Create ? CREATE_NEW : OPEN_EXISTING;
+  HANDLE h = CreateFileA(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+      throw JournalLink(path);
+    return nullptr;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+    CloseHandle(h);
+    throw JournalLink(path);
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), access == Access::Read ? _O_RDONLY | _O_BINARY
+                                                                                       : _O_RDWR | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(h);
+    return nullptr;
+  }
+  std::FILE* f = _fdopen(fd, access == Access::Read ? "rb" : "r+b");
+  if (!f) _close(fd);
+  return f;
+}
+#else
+std::FILE* open_journal(const std::string& path, Access access) {
+  int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  flags |= access == Access::Read ? O_RDONLY : O_RDWR;
+  if (access == Access::Create) flags |= O_CREAT | O_EXCL;
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (errno == ELOOP) throw JournalLink(path);
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw JournalLink(path);
+  }
+  std::FILE* f = ::fdopen(fd, access == Access::Read ? "rb" : "r+b");
+  if (!f) ::close(fd);
+  return f;
+}
+#endif
+
+// A name from a journal as it may be shown: control bytes as '?', and cut
+// short, since a damaged journal can hold anything there.
+std::string printable(const std::string& name) {
+  std::string out;
+  for (char c : name.substr(0, 64)) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  return name.size() > 64 ? out + "..." : out;
+}
+
+// A name a journal may restore: one of the table's own files (its stem, a
+// dot and a short extension), in the journal's directory. A name with a
+// separator, a drive, "..", or another table's stem would let a planted
+// journal write over any file the user may write.
+bool own_file_name(const std::string& name, const std::string& journal_path) {
+  const std::string journal = base_name(journal_path);
+  const std::string stem = journal.substr(0, journal.find('.'));
+  const size_t dot = name.find('.');
+  if (stem.empty() || dot != stem.size() || name.find_first_of("/\\:") != std::string::npos) return false;
+  for (size_t i = 0; i < stem.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(stem[i])))
+      return false;
+  const std::string ext = name.substr(dot + 1);
+  if (ext.size() < 2 || ext.size() > 3) return false;
+  for (char c : ext)
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
+
 // Makes the journal's directory entry durable, so that the journal is found
 // after a power failure that strikes while the table files are written.
 void sync_directory(const std::string& dir) {
@@ -83,7 +177,7 @@ bool seek_to(std::FILE* f, uint64_t offset) {
 // Blanks a journal's magic, which makes it cold. The file keeps its length
 // and its disk blocks, so the next save writes over it in place.
 bool disarm(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  std::FILE* f = open_journal(path, Access::Update);
   if (!f) return !file_exists(path);
   const char blank[sizeof kMagic] = {};
   const bool ok = std::fwrite(blank, 1, sizeof blank, f) == sizeof blank;
@@ -117,7 +211,7 @@ struct Reader {
 };
 
 bool read_whole(const std::string& path, Bytes& out) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE* f = open_journal(path, Access::Read);
   if (!f) return false;
   uint8_t buf[1 << 16];
   size_t n;
@@ -226,9 +320,15 @@ void write_journal(const std::string& journal_path, const std::vector<JournalFil
   // Written over the journal of an earlier save where there is one. Cut off
   // while it is written, it fails its check and is ignored: the table is
   // not touched before it is on disk.
-  std::FILE* out = std::fopen(journal_path.c_str(), "r+b");
-  const bool made_new = !out;
-  if (made_new) out = std::fopen(journal_path.c_str(), "w+b");
+  std::FILE* out = nullptr;
+  bool made_new = false;
+  try {
+    out = open_journal(journal_path, Access::Update);
+    made_new = !out;
+    if (made_new) out = open_journal(journal_path, Access::Create);
+  } catch (const JournalLink& e) {
+    throw base::DbError(label + ": " + e.what());
+  }
   if (!out) throw base::DbError(label + ": cannot create the journal " + journal_path);
   const bool ok = std::fwrite(b.data(), 1, b.size(), out) == b.size() && sync_file(out);
   std::fclose(out);
@@ -248,7 +348,7 @@ void commit_journal(const std::string& journal_path, const std::string& label) {
 }
 
 bool journal_is_hot(const std::string& journal_path) {
-  std::FILE* f = std::fopen(journal_path.c_str(), "rb");
+  std::FILE* f = open_journal(journal_path, Access::Read);
   if (!f) return false;
   char magic[sizeof kMagic];
   const bool hot = std::fread(magic, 1, sizeof magic, f) == sizeof magic && std::memcmp(magic, kMagic, 8) == 0;
@@ -266,6 +366,12 @@ bool replay_journal(const std::string& journal_path, const std::string& label) {
     disarm(journal_path);
     return false;
   }
+  // Every name is checked before any file is touched; a journal naming
+  // anything but the table's own files stays as it is for the user.
+  for (const JournalFile& part : files)
+    if (!own_file_name(part.path, journal_path))
+      throw base::DbError(label + ": the journal " + journal_path + " names a file that is not one of the table's (" +
+                          printable(part.path) + "); it is left as it is and nothing was restored");
   const std::string dir = dir_name(journal_path);
   for (const JournalFile& part : files) restore(dir + "/" + part.path, part, label);
   // Replaying again after a crash here would write the same old bytes.

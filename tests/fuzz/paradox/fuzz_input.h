@@ -12,8 +12,13 @@
 
 namespace fuzz {
 
+// The last two are the table's rollback journal: as a file, and as a
+// symbolic link (kJournalLink) to a file outside the directory that holds
+// the bytes; no input may change a file outside.
+inline const char* const kJournalLink = ".DB.jnl (link)";
 inline const std::vector<std::string>& extensions() {
-  static const std::vector<std::string> list = {".DB", ".PX", ".XG0", ".YG0", ".X02", ".Y02", ".X03", ".Y03"};
+  static const std::vector<std::string> list = {".DB",  ".PX",  ".XG0",   ".YG0",       ".X02",
+                                                ".Y02", ".X03", ".Y03", ".DB.jnl", kJournalLink};
   return list;
 }
 

@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,19 +55,23 @@ void remove_stale_scratch(const fs::path& base) {
   }
 }
 
+// The tables lie in <scratch>/t; beside that directory lie files that no
+// input may change (see outside_files), so that a journal naming
+// "../victim.txt", or one that is a link, shows when it reaches out.
 fs::path make_scratch() {
   std::error_code ec;
   fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
   remove_stale_scratch(base);
   fs::path made = base / ("vz-fuzz-" + std::to_string(getpid()));
   fs::remove_all(made, ec);
-  if (!fs::create_directory(made, ec)) fault("cannot make the scratch directory " + made.string());
+  if (!fs::create_directory(made, ec) || !fs::create_directory(made / "t", ec))
+    fault("cannot make the scratch directory " + made.string());
   return made;
 }
 
 void remove_scratch();
 
-const fs::path& scratch() {
+const fs::path& scratch_base() {
   static const fs::path dir = make_scratch();
   // Registered once dir exists, so that it runs before dir is destroyed.
   static const bool cleanup = (std::atexit(remove_scratch), true);
@@ -76,16 +81,58 @@ const fs::path& scratch() {
 
 void remove_scratch() {
   std::error_code ignored;
-  fs::remove_all(scratch(), ignored);
+  fs::remove_all(scratch_base(), ignored);
+}
+
+const fs::path& scratch() {
+  static const fs::path dir = scratch_base() / "t";
+  return dir;
+}
+
+void write_bytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> read_bytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Files outside the tables' directory and what they must still hold after
+// the input ran: victim.txt always, and the target of a journal link.
+std::map<fs::path, std::vector<uint8_t>>& outside_files() {
+  static std::map<fs::path, std::vector<uint8_t>> files;
+  return files;
+}
+
+void check_outside_files() {
+  for (const auto& [path, bytes] : outside_files())
+    if (!fs::exists(path) || read_bytes(path) != bytes)
+      fault("a file outside the table's directory was changed: " + path.string());
 }
 
 void write_files(const FuzzInput& input, std::map<std::string, fs::path>& paths) {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(scratch(), ec)) fs::remove(entry.path(), ec);
+  outside_files().clear();
+  const std::vector<uint8_t> victim = {'v', 'i', 'c', 't', 'i', 'm'};
+  write_bytes(scratch_base() / "victim.txt", victim);
+  outside_files()[scratch_base() / "victim.txt"] = victim;
   for (const FuzzFile& f : input.files) {
     fs::path p = scratch() / ("T" + f.extension);
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
+    if (f.extension == kJournalLink) {
+      // The journal as a link to a file elsewhere holding these bytes.
+      const fs::path target = scratch_base() / "link-target";
+      write_bytes(target, f.bytes);
+      outside_files()[target] = f.bytes;
+      p = scratch() / "T.DB.jnl";
+      fs::remove(p, ec);
+      fs::create_symlink(target, p, ec);
+    } else {
+      fs::remove(p, ec);  // a link made by an earlier file of the input
+      write_bytes(p, f.bytes);
+    }
     paths[f.extension] = p;
   }
 }
@@ -256,6 +303,7 @@ int run_paradox_input(const uint8_t* data, size_t size) {
   } catch (const std::exception& e) {
     fault(std::string("a damaged file raised something other than a database error: ") + e.what());
   }
+  check_outside_files();
   return 0;
 }
 

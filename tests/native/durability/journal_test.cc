@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host/lossdb/commands.h"
+#include "platform/base/errors.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
 #include "platform/engine/dbi.h"
@@ -119,6 +120,88 @@ TEST_F(HotJournal, AJournalCutOffItselfIsDroppedAndTheTableKept) {
   flipped[whole.size() / 2] ^= 0x40;
   write_file(journal(), flipped);
   EXPECT_EQ(lines_now(), lines_after(20));
+}
+
+// A journal as a save would write it, but naming any file: one piece of
+// bytes at offset 0 and an old length of 2.
+Bytes journal_naming(const std::string& name, const std::string& piece) {
+  auto put = [](Bytes& b, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  Bytes b = {'V', 'Z', 'J', 'O', 'U', 'R', 'N', '2'};
+  put(b, 0, 8);
+  put(b, 1, 4);
+  put(b, name.size(), 2);
+  b.insert(b.end(), name.begin(), name.end());
+  put(b, 2, 8);
+  put(b, 1, 4);
+  put(b, 0, 8);
+  put(b, piece.size(), 4);
+  b.insert(b.end(), piece.begin(), piece.end());
+  const uint64_t length = b.size() + 16;
+  for (int i = 0; i < 8; ++i) b[8 + i] = static_cast<uint8_t>(length >> (8 * i));
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (uint8_t c : b) h = (h ^ c) * 0x100000001B3ull;
+  put(b, h, 8);
+  for (char c : std::string("VZJEND..")) b.push_back(static_cast<uint8_t>(c));
+  return b;
+}
+
+// A planted journal reaches no file but the table's own: a name with a
+// separator, "..", a drive or another table's stem makes the journal
+// invalid; it is reported, left as it is, and nothing is written.
+TEST_F(HotJournal, AJournalNamingAFileOutsideTheTableIsRefusedAndLeftAlone) {
+  const fs::path outside = fs::path(dir_.path()).parent_path() / (fs::path(dir_.path()).filename().string() + "-victim.txt");
+  const std::string victim_name = outside.filename().string();
+  const std::string names[] = {
+      "../" + victim_name, "..\\" + victim_name, outside.string(), "sub/Verliezen.db", "..", "Verliezen.db/..",
+      "B_Totalen.db", "C:" + victim_name, std::string("Verliezen.db\0", 13),
+  };
+  for (const std::string& name : names) {
+    write_file(outside.string(), Bytes{'k', 'e', 'e', 'p', ' ', 'm', 'e'});
+    write_file(journal(), journal_naming(name, "EVIL"));
+    std::ostringstream out;
+    std::vector<std::string> faults = lossdb::check_tables(dir_.path(), out);
+    ASSERT_FALSE(faults.empty()) << name << ": check passed";
+    EXPECT_NE(faults.front().find("journal"), std::string::npos) << name << ": " << faults.front();
+    EXPECT_EQ(read_file(outside.string()), (Bytes{'k', 'e', 'e', 'p', ' ', 'm', 'e'})) << name;
+    EXPECT_TRUE(paradox::journal_is_hot(journal())) << name << ": the journal is left for the user";
+    for (const char* f : kFiles) EXPECT_EQ(read_file(dir_.file(f)), after_[f]) << name << ": " << f;
+  }
+  fs::remove(outside);
+  fs::remove(journal());
+  EXPECT_EQ(lines_now(), lines_after(20));
+}
+
+// A journal that is a link (to a file elsewhere, or to none yet) is never
+// written through: the save fails and the link's target is untouched.
+TEST_F(HotJournal, AJournalThatIsALinkIsNotFollowed) {
+  const fs::path outside = fs::path(dir_.path()).parent_path() / (fs::path(dir_.path()).filename().string() + "-target.txt");
+  for (bool target_exists : {true, false}) {
+    fs::remove(outside);
+    if (target_exists) write_file(outside.string(), Bytes{'k', 'e', 'e', 'p'});
+    fs::remove(journal());
+    std::error_code ec;
+    fs::create_symlink(outside, journal(), ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    int result = 0;
+    try {
+      auto cursor = engine::Database::open_directory(dir_.path())->open_table("Verliezen")->open_cursor();
+      apply_save(*cursor, 20);
+      result = engine::DbiSaveChanges(cursor.get());
+    } catch (const base::DbError& e) {
+      result = -1;
+      EXPECT_NE(std::string(e.what()).find("journal"), std::string::npos) << e.what();
+    }
+    EXPECT_NE(result, 0) << "the save went through the link";
+    if (target_exists)
+      EXPECT_EQ(read_file(outside.string()), (Bytes{'k', 'e', 'e', 'p'}));
+    else
+      EXPECT_FALSE(fs::exists(outside)) << "the link's target was made";
+    for (const char* f : kFiles) EXPECT_EQ(read_file(dir_.file(f)), after_[f]) << f;
+  }
+  fs::remove(journal());
+  fs::remove(outside);
 }
 
 TEST(LockFile, TwoOpensExcludeEachOtherAsTwoProcessesWould) {
