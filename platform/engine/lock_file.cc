@@ -1,5 +1,6 @@
 #include "platform/engine/lock_file.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -109,6 +110,9 @@ LockFile::LockFile(const std::string& path, const std::string& table_label) : pa
   if (h == INVALID_HANDLE_VALUE)
     h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const DWORD attributes = h == INVALID_HANDLE_VALUE ? GetFileAttributesA(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    throw base::DbError(label_ + ": the lock file " + path + " is a directory; remove it", DBIERR_LOCKED);
   handle_ = h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 
@@ -162,6 +166,8 @@ void LockFile::write_state(const State& state) {
 
 LockFile::LockFile(const std::string& path, const std::string& table_label) : path_(path), label_(table_label) {
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0 && errno == EISDIR)
+    throw base::DbError(label_ + ": the lock file " + path + " is a directory; remove it", DBIERR_LOCKED);
   if (fd_ < 0) fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return;
   // A new lock file gets its state record as zeros (extending keeps what

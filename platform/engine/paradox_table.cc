@@ -184,6 +184,16 @@ void ParadoxTable::load_secondaries(const std::string& directory, const std::str
   std::sort(names.begin(), names.end());
   const auto& data_fields = data_->fields();
   const int k = data_->header().key_fields;
+  // An index's tree file without its entries file: the index is gone, and
+  // the table would be read as if it never had it.
+  for (const auto& n : names) {
+    if (n.size() != stem.size() + 4 || !same_name(n.substr(0, stem.size()), stem)) continue;
+    std::string x_name = n;
+    if (n[stem.size() + 1] != 'Y' && n[stem.size() + 1] != 'y') continue;
+    x_name[stem.size() + 1] = n[stem.size() + 1] == 'Y' ? 'X' : 'x';
+    if (secondary_extension(x_name.substr(stem.size())) >= 0 && !find_in(names, x_name))
+      throw base::DbError(name_ + ": secondary index file " + n + " has no " + x_name + " file (index out of date)");
+  }
   for (const auto& n : names) {
     if (n.size() != stem.size() + 4 || !same_name(n.substr(0, stem.size()), stem)) continue;
     const std::string ext = n.substr(stem.size());
@@ -389,6 +399,11 @@ void ParadoxTable::reload_files() {
                           " entries for " + std::to_string(data_->size()) + " records)");
 }
 
+void ParadoxTable::refuse_if_damaged() const {
+  data_->refuse_if_damaged();
+  for (const auto& s : secondaries_) s.file->refuse_if_damaged();
+}
+
 void ParadoxTable::begin_change() {
   if (writing_ || !lock_) return;
   if (reading_) {
@@ -515,6 +530,7 @@ paradox::Slot ParadoxTable::locate(const Bytes& record) {
 Bytes ParadoxTable::insert(Bytes record) {
   begin_change();
   Reading reading(*this);
+  refuse_if_damaged();
   if (record.size() != static_cast<size_t>(data_->record_size())) throw base::DbError(name_ + ": record of the wrong size");
   const uint32_t auto_before = data_->auto_inc();
   fill_autoincrement(record);
@@ -549,6 +565,7 @@ Bytes ParadoxTable::insert(Bytes record) {
 Bytes ParadoxTable::update(const Bytes& old_record, Bytes new_record) {
   begin_change();
   Reading reading(*this);
+  refuse_if_damaged();
   if (new_record.size() != old_record.size()) throw base::DbError(name_ + ": record of the wrong size");
   const auto& fields = data_->fields();
   for (const auto& f : fields)
@@ -613,6 +630,7 @@ void ParadoxTable::repoint_hints(const std::vector<Bytes>& moved, uint32_t block
 void ParadoxTable::remove(const Bytes& record) {
   begin_change();
   Reading reading(*this);
+  refuse_if_damaged();
   paradox::Slot slot = locate(record);
   std::vector<Bytes> entries;
   for (size_t i = 0; i < secondaries_.size(); ++i) {

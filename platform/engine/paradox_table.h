@@ -126,6 +126,8 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   void recover();
   void reload_files();
   void release_writer();
+  // A table any of whose files was found damaged while it was read takes no change.
+  void refuse_if_damaged() const;
   void write_files(const std::vector<paradox::RecordFile*>& dirty);
   void hold_reader_lock();
   void before_disk_read();

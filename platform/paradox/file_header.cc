@@ -104,8 +104,10 @@ FileHeader parse_header(const Bytes& raw, const std::string& label) {
   pos += name_len;
   if (h.is_index_file()) return h;
 
+  // Every field has a name; an empty one means the names were looked for in
+  // the wrong place (a damaged level byte moves them).
   for (auto& f : h.fields)
-    if (!read_cstring(raw, limit, pos, f.name)) damaged(label, "field names");
+    if (!read_cstring(raw, limit, pos, f.name) || f.name.empty()) damaged(label, "field names");
   // The field numbers, sort order and index name are read where present.
   if (h.version >= 5 && pos + 2 * static_cast<size_t>(num_fields) <= limit) {
     for (int i = 0; i < num_fields; ++i) h.field_numbers.push_back(get_i16(p + pos + 2 * i));

@@ -83,7 +83,20 @@ void RecordFile::check_structure() {
 }
 
 void RecordFile::damaged(const std::string& what) const {
+  damage_found_ = true;
   throw base::DbError(label_ + ": damaged table (" + what + ")", kErrDamaged);
+}
+
+void RecordFile::index_damaged(const std::string& what) const {
+  damage_found_ = true;
+  throw base::DbError(index_->label() + ": " + what, kErrDamaged);
+}
+
+// A file found damaged while it was read takes no change: a change would
+// be computed from what could be read of it and written over the rest.
+void RecordFile::refuse_if_damaged() const {
+  if (damage_found_)
+    throw base::DbError(label_ + ": damaged table, not changed (it was found damaged when it was read)", kErrDamaged);
 }
 
 std::unique_ptr<RecordFile> RecordFile::open(const std::string& data_path, const std::string& index_path,
@@ -156,12 +169,11 @@ BlockPtr RecordFile::data_block(uint32_t n, int* count) {
 }
 
 BlockPtr RecordFile::index_block(uint32_t n, int* count) {
-  const std::string& ilabel = index_->label();
   if (n == 0 || n > index_header_.file_blocks)
-    throw base::DbError(ilabel + ": damaged index (block " + std::to_string(n) + " outside the file)", kErrDamaged);
+    index_damaged("damaged index (block " + std::to_string(n) + " outside the file)");
   BlockPtr b = index_->read(n);
   int c = block_records(*b, index_record_size(), index_capacity());
-  if (c < 0) throw base::DbError(ilabel + ": damaged index (block " + std::to_string(n) + ")", kErrDamaged);
+  if (c < 0) index_damaged("damaged index (block " + std::to_string(n) + ")");
   *count = c;
   return b;
 }
@@ -218,18 +230,58 @@ bool RecordFile::tree_empty() {
   return count == 0;
 }
 
-uint32_t RecordFile::descend(const uint8_t* key, size_t n, bool strict, std::vector<Step>& path) {
-  path.clear();
-  if (tree_empty()) return 0;
-  uint32_t block = index_header_.root_block;
-  const std::string& ilabel = index_->label();
-  Bytes expected;
+// The header's root and level count must fit the index's blocks before a
+// descent starts from them.
+void RecordFile::check_index_header() {
+  if (index_header_.levels > 16 || index_header_.levels > index_header_.file_blocks ||
+      index_header_.root_block > index_header_.file_blocks)
+    index_damaged("index out of date (root block " + std::to_string(index_header_.root_block) + " and " +
+                  std::to_string(index_header_.levels) + " levels do not fit its " +
+                  std::to_string(index_header_.file_blocks) + " blocks)");
+}
+
+// The records an index block's entries promise, each entry's count as
+// stored (at most 0x7FFF); capped tells whether one of them was cut there.
+uint64_t RecordFile::promised_records(const Block& b, int entries, bool* capped) const {
   const int irs = index_record_size();
   const int kw = key_.width();
+  uint64_t sum = 0;
+  *capped = false;
+  for (int i = 0; i < entries; ++i) {
+    const uint32_t n = get_index_number(record_at(const_cast<Block&>(b), i, irs) + kw + 2);
+    sum += n;
+    *capped = *capped || n >= 0x7FFF;
+  }
+  return sum;
+}
+
+// Each step down checks what this block's parent said of it: the number of
+// records below it (every entry counts the records of its subtree), its
+// keys at or above the parent entry's key and below the next entry's, and
+// its entries in order around the one chosen. A header whose root or level
+// count was damaged, or an index that does not belong to its data, lands on
+// a block that disagrees, and is reported before any record is read through
+// it. Only the blocks on the path are read, as for any lookup.
+uint32_t RecordFile::descend(const uint8_t* key, size_t n, bool strict, std::vector<Step>& path) {
+  path.clear();
+  check_index_header();
+  if (tree_empty()) return 0;
+  uint32_t block = index_header_.root_block;
+  Bytes lower, upper;  // the keys the parent entry allows: [lower, upper)
+  const int irs = index_record_size();
+  const int kw = key_.width();
+  uint64_t promised = header_.num_records;  // the records below this block
+  bool exact = true;                        // false: an entry's count was cut at 0x7FFF
   for (int level = index_header_.levels; level >= 1; --level) {
     int entries = 0;
     BlockPtr ib = index_block(block, &entries);
-    if (entries == 0) throw base::DbError(ilabel + ": damaged index (empty index block)", kErrDamaged);
+    if (entries == 0) index_damaged("damaged index (empty index block)");
+    bool capped = false;
+    const uint64_t below = promised_records(*ib, entries, &capped);
+    const bool root = path.empty();
+    if (root ? (capped ? below > promised : below != promised) : (exact ? below != promised : below < promised))
+      index_damaged("index out of date (index block " + std::to_string(block) + " counts " + std::to_string(below) +
+                    " records, " + (root ? "the table holds " : "its parent entry ") + std::to_string(promised) + ")");
     // The last entry whose key is below (strict) or at most the key sought.
     int lo = 0, hi = entries;
     while (lo < hi) {
@@ -243,21 +295,31 @@ uint32_t RecordFile::descend(const uint8_t* key, size_t n, bool strict, std::vec
     const int chosen = lo > 0 ? lo - 1 : 0;
     // An entry's key is at most the first key below it (equal when this
     // library wrote it); anything else means the index does not fit.
-    if (!expected.empty() && key_.compare(record_at(*ib, 0, irs), expected.data()) < 0)
-      throw base::DbError(ilabel + ": index out of date (index block keys disagree)", kErrDamaged);
+    if (!lower.empty() && key_.compare(record_at(*ib, 0, irs), lower.data()) < 0)
+      index_damaged("index out of date (index block keys disagree)");
+    if (!upper.empty() && key_.compare(record_at(*ib, entries - 1, irs), upper.data()) >= 0)
+      index_damaged("index out of date (index block " + std::to_string(block) + " reaches past its parent's range)");
+    if ((chosen > 0 && key_.compare(record_at(*ib, chosen - 1, irs), record_at(*ib, chosen, irs)) >= 0) ||
+        (chosen + 1 < entries && key_.compare(record_at(*ib, chosen, irs), record_at(*ib, chosen + 1, irs)) >= 0))
+      index_damaged("index out of date (index block " + std::to_string(block) + " out of key order)");
     path.push_back(Step{block, chosen});
     const uint8_t* entry = record_at(*ib, chosen, irs);
-    expected.assign(entry, entry + kw);
+    lower.assign(entry, entry + kw);
+    if (chosen + 1 < entries) upper.assign(record_at(*ib, chosen + 1, irs), record_at(*ib, chosen + 1, irs) + kw);
+    promised = get_index_number(entry + kw + 2);
+    exact = promised < 0x7FFF;
     block = get_index_number(entry + kw);
     if (level > 1 && (block == 0 || block > index_header_.file_blocks))
-      throw base::DbError(ilabel + ": damaged index (child block outside the file)", kErrDamaged);
+      index_damaged("damaged index (child block outside the file)");
   }
   int count = 0;
   BlockPtr b = data_block(block, &count);
-  if (count == 0 || key_.compare(record_at(*b, 0, header_.record_size), expected.data()) < 0)
-    throw base::DbError(ilabel + ": index out of date (data block " + std::to_string(block) +
-                            " does not start with its index key)",
-                        kErrDamaged);
+  const int rs = header_.record_size;
+  if (count == 0 || key_.compare(record_at(*b, 0, rs), lower.data()) < 0 ||
+      (!upper.empty() && key_.compare(record_at(*b, count - 1, rs), upper.data()) >= 0) ||
+      static_cast<uint64_t>(count) != promised)
+    index_damaged("index out of date (data block " + std::to_string(block) +
+                  " does not hold what its index entry says)");
   return block;
 }
 
@@ -265,7 +327,7 @@ std::vector<RecordFile::Step> RecordFile::path_to(uint32_t data_block_number) {
   Entry e = summary_of_data(data_block_number);
   std::vector<Step> path;
   uint32_t found = descend(e.key.data(), key_.parts(), false, path);
-  if (found != data_block_number) throw base::DbError(index_->label() + ": index out of date", kErrDamaged);
+  if (found != data_block_number) index_damaged("index out of date");
   return path;
 }
 
@@ -432,26 +494,60 @@ void RecordFile::unlink(uint32_t n) {
 
 Slot RecordFile::first() {
   uint32_t n = header_.first_block;
-  if (n == 0) return {};
-  int count = 0;
-  BlockPtr b = data_block(n, &count);
-  if (block_prev(*b) != 0) damaged("first block has a predecessor");
-  Slot s{n, 0};
-  if (count > 0) return s;
-  s.index = -1;
-  return next(s) ? s : Slot{};
+  Slot s;
+  if (n != 0) {
+    int count = 0;
+    BlockPtr b = data_block(n, &count);
+    if (block_prev(*b) != 0) damaged("first block has a predecessor");
+    s = Slot{n, 0};
+    if (count == 0) {
+      s.index = -1;
+      if (!next(s)) s = {};
+    }
+  }
+  walk_started(s, true);
+  return s;
 }
 
 Slot RecordFile::last() {
   uint32_t n = header_.last_block;
-  if (n == 0) return {};
-  int count = 0;
-  BlockPtr b = data_block(n, &count);
-  if (block_next(*b) != 0) damaged("last block has a successor");
-  Slot s{n, count - 1};
-  if (count > 0) return s;
-  s.index = 0;
-  return prior(s) ? s : Slot{};
+  Slot s;
+  if (n != 0) {
+    int count = 0;
+    BlockPtr b = data_block(n, &count);
+    if (block_next(*b) != 0) damaged("last block has a successor");
+    s = Slot{n, count - 1};
+    if (count == 0) {
+      s.index = 0;
+      if (!prior(s)) s = {};
+    }
+  }
+  walk_started(s, false);
+  return s;
+}
+
+void RecordFile::walk_started(const Slot& slot, bool forward) {
+  if (!slot.valid()) {
+    if (header_.num_records != 0)
+      damaged("no record can be read, the header holds " + std::to_string(header_.num_records));
+    walk_.active = false;
+    return;
+  }
+  walk_ = Walk{true, forward, generation_, slot, 1};
+}
+
+void RecordFile::walk_stepped(const Slot& from, const Slot& to, bool forward, bool moved) {
+  if (!walk_.active || walk_.forward != forward || walk_.generation != generation_ || !(walk_.at == from)) return;
+  if (moved) {
+    walk_.at = to;
+    if (++walk_.seen <= header_.num_records) return;
+  } else if (walk_.seen == header_.num_records) {
+    walk_.active = false;
+    return;
+  }
+  walk_.active = false;
+  damaged("a walk over all records read " + std::string(moved ? "more than " : "") + std::to_string(walk_.seen - moved) +
+          " records, the header holds " + std::to_string(header_.num_records));
 }
 
 // Keyed files: consecutive records must rise in key order; a record that
@@ -462,57 +558,72 @@ void RecordFile::check_order(const uint8_t* before, const uint8_t* after) const 
 
 bool RecordFile::next(Slot& slot) {
   if (!slot.valid()) return false;
+  const Slot from = slot;
   const int rs = header_.record_size;
   int count = 0;
   BlockPtr b = data_block(slot.block, &count);
   if (slot.index + 1 < count) {
     if (slot.index >= 0) check_order(record_at(*b, slot.index, rs), record_at(*b, slot.index + 1, rs));
     ++slot.index;
+    walk_stepped(from, slot, true, true);
     return true;
   }
   const uint8_t* before = (slot.index >= 0 && slot.index < count) ? record_at(*b, slot.index, rs) : nullptr;
-  uint32_t from = slot.block;
+  uint32_t at = slot.block;
   uint32_t n = block_next(*b);
   for (uint32_t steps = 0; n != 0; ++steps) {
     if (steps > header_.file_blocks) damaged("block chain loops");
     BlockPtr nb = data_block(n, &count);
-    if (block_prev(*nb) != from) damaged("block chain broken at block " + std::to_string(n));
+    if (block_prev(*nb) != at) damaged("block chain broken at block " + std::to_string(n));
     if (count > 0) {
       if (before) check_order(before, record_at(*nb, 0, rs));
       slot = Slot{n, 0};
+      walk_stepped(from, slot, true, true);
       return true;
     }
-    from = n;
+    at = n;
     n = block_next(*nb);
   }
+  // The chain must end where the header says it does.
+  if (at != header_.last_block)
+    damaged("block chain ends at block " + std::to_string(at) + ", the last block is " +
+            std::to_string(header_.last_block));
+  walk_stepped(from, slot, true, false);
   return false;
 }
 
 bool RecordFile::prior(Slot& slot) {
   if (!slot.valid()) return false;
+  const Slot from = slot;
   const int rs = header_.record_size;
   int count = 0;
   BlockPtr b = data_block(slot.block, &count);
   if (slot.index > 0) {
     if (slot.index < count) check_order(record_at(*b, slot.index - 1, rs), record_at(*b, slot.index, rs));
     --slot.index;
+    walk_stepped(from, slot, false, true);
     return true;
   }
   const uint8_t* after = (slot.index == 0 && count > 0) ? record_at(*b, 0, rs) : nullptr;
-  uint32_t from = slot.block;
+  uint32_t at = slot.block;
   uint32_t n = block_prev(*b);
   for (uint32_t steps = 0; n != 0; ++steps) {
     if (steps > header_.file_blocks) damaged("block chain loops");
     BlockPtr pb = data_block(n, &count);
-    if (block_next(*pb) != from) damaged("block chain broken at block " + std::to_string(n));
+    if (block_next(*pb) != at) damaged("block chain broken at block " + std::to_string(n));
     if (count > 0) {
       if (after) check_order(record_at(*pb, count - 1, rs), after);
       slot = Slot{n, count - 1};
+      walk_stepped(from, slot, false, true);
       return true;
     }
-    from = n;
+    at = n;
     n = block_prev(*pb);
   }
+  if (at != header_.first_block)
+    damaged("block chain ends at block " + std::to_string(at) + ", the first block is " +
+            std::to_string(header_.first_block));
+  walk_stepped(from, slot, false, false);
   return false;
 }
 
@@ -609,6 +720,7 @@ Slot RecordFile::start_tree(const Bytes& record) {
 }
 
 Slot RecordFile::insert(const Bytes& record, std::vector<Bytes>* moved, uint32_t* moved_to) {
+  refuse_if_damaged();
   if (record.size() != header_.record_size) throw base::DbError(label_ + ": record of the wrong size");
   ++generation_;
   headers_changed_ = true;
@@ -676,6 +788,7 @@ Slot RecordFile::insert(const Bytes& record, std::vector<Bytes>* moved, uint32_t
 }
 
 void RecordFile::erase(const Slot& slot) {
+  refuse_if_damaged();
   const int rs = header_.record_size;
   int count = 0;
   BlockPtr b = data_block(slot.block, &count);
@@ -701,6 +814,7 @@ void RecordFile::erase(const Slot& slot) {
 }
 
 void RecordFile::overwrite(const Slot& slot, const Bytes& record) {
+  refuse_if_damaged();
   const int rs = header_.record_size;
   if (record.size() != static_cast<size_t>(rs)) throw base::DbError(label_ + ": record of the wrong size");
   int count = 0;

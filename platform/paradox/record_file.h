@@ -13,7 +13,10 @@
 //
 // Every block read is checked (record count, chain links, the key an index
 // entry promises), so a damaged file raises base::DbError naming the file
-// instead of giving a wrong answer or looping.
+// instead of giving a wrong answer or looping. A walk over all records
+// counts them against the header; a lookup checks every index block on its
+// path against its parent entry (see descend). A file found damaged takes
+// no further change.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -90,6 +93,9 @@ class RecordFile {
   void erase(const Slot& slot);
   // Replaces the record's bytes; its key must not change.
   void overwrite(const Slot& slot, const Bytes& record);
+  // Throws base::DbError (kErrDamaged) once the file was found damaged: it
+  // takes no change from then on (insert, erase and overwrite call it too).
+  void refuse_if_damaged() const;
 
   // Blocks read from the data and index files so far.
   uint64_t disk_reads() const { return data_->disk_reads() + (index_ ? index_->disk_reads() : 0); }
@@ -124,6 +130,13 @@ class RecordFile {
   RecordFile(std::string label, std::unique_ptr<Pager> data, std::unique_ptr<Pager> index, int fold_fields);
   void check_structure();
   [[noreturn]] void damaged(const std::string& what) const;
+  [[noreturn]] void index_damaged(const std::string& what) const;
+  void check_index_header();
+  uint64_t promised_records(const Block& b, int entries, bool* capped) const;
+  // Follows a walk from first() (or last()) one record at a time: when it
+  // runs off the end, it must have met as many records as the header holds.
+  void walk_started(const Slot& slot, bool forward);
+  void walk_stepped(const Slot& from, const Slot& to, bool forward, bool moved);
   void check_order(const uint8_t* before, const uint8_t* after) const;
 
   int capacity() const;
@@ -160,6 +173,15 @@ class RecordFile {
   KeyLayout key_;
   uint64_t generation_ = 0;
   bool headers_changed_ = false;
+  mutable bool damage_found_ = false;
+  struct Walk {
+    bool active = false;
+    bool forward = true;
+    uint64_t generation = 0;
+    Slot at;
+    uint64_t seen = 0;
+  };
+  Walk walk_;
 };
 
 }  // namespace paradox

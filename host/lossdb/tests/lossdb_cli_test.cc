@@ -221,6 +221,8 @@ TEST(LossdbCli, CheckFindsDamage) {
        [](const std::string& dir) { fs::resize_file(dir + "/Verliezen.XG0", 2048 + 100); }},
       {"the secondary index's tree file gone", "Verliezen",
        [](const std::string& dir) { fs::remove(dir + "/Verliezen.YG0"); }},
+      {"the secondary index's entries gone, its tree file left", "Verliezen.YG0",
+       [](const std::string& dir) { fs::remove(dir + "/Verliezen.XG0"); }},
       {"a damaged header", "B_Totalen",
        [](const std::string& dir) { patch(dir + "/B_Totalen.db", 0, std::string(8, '\xFF')); }},
       {"the primary index gone", "Belplichtige", [](const std::string& dir) { fs::remove(dir + "/Belplichtige.PX"); }},

@@ -120,11 +120,15 @@ TEST_F(DamagedFiles, EmptyRandomAndTruncatedFilesAreErrorsNamingTheTable) {
 }
 
 TEST_F(DamagedFiles, MissingIndexFilesAreErrors) {
-  for (const char* name : {"Verliezen.PX", "Verliezen.YG0"}) {
+  // Without its .XG0 the .YG0 left behind still says the table had an
+  // index: the table must not open as if it never had one.
+  const std::pair<const char*, const char*> cases[] = {
+      {"Verliezen.PX", "Verliezen"}, {"Verliezen.YG0", "Verliezen"}, {"Verliezen.XG0", "Verliezen.YG0"}};
+  for (const auto& [name, named] : cases) {
     std::string dir = with("", {});
     std::filesystem::remove(std::filesystem::path(dir) / name);
     std::string e = read_everything(dir);
-    EXPECT_NE(e.find("Verliezen"), std::string::npos) << name << ": " << e;
+    EXPECT_NE(e.find(named), std::string::npos) << name << ": " << e;
   }
 }
 
@@ -177,6 +181,70 @@ TEST_F(DamagedFiles, RecordsOutOfKeyOrderAreFound) {
   const size_t record = header_size + 6 + 2 * 87;
   std::fill(db.begin() + record, db.begin() + record + 4, 0xFF);
   EXPECT_NE(read_everything(with("Verliezen.db", db)).find("key order"), std::string::npos);
+}
+
+// A walk over the whole table that meets fewer records than the header
+// holds (a data block's record count or chain link damaged) fails instead of
+// giving a part of the table, and the table then takes no change.
+TEST_F(DamagedFiles, AShortFullWalkFailsAndTheTableTakesNoChange) {
+  const Bytes& good = originals_.at("Verliezen.db");
+  const size_t first = static_cast<size_t>(good[0x0E] | (good[0x0F] << 8));
+  const size_t block = 0x800 + (first - 1) * 4096;
+  const int16_t last = static_cast<int16_t>(good[block + 4] | (good[block + 5] << 8));
+  const int16_t fewer = static_cast<int16_t>(last - 8 * 87);  // 8 records of 87 bytes fewer
+  struct Case {
+    const char* what;
+    size_t at;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"the first data block's next link zeroed", block, {0, 0}},
+      {"the first data block counting 8 records fewer", block + 4,
+       {static_cast<uint8_t>(fewer), static_cast<uint8_t>(fewer >> 8)}},
+  };
+  for (const Case& c : cases) {
+    Bytes db = good;
+    std::copy(c.bytes.begin(), c.bytes.end(), db.begin() + static_cast<std::ptrdiff_t>(c.at));
+    const std::string dir = with("Verliezen.db", db);
+    auto table = Database::open_directory(dir)->open_table("Verliezen");
+    auto cursor = table->open_cursor();
+    uint64_t seen = 0;
+    try {
+      for (bool ok = cursor->first(); ok; ok = cursor->next()) ++seen;
+      ADD_FAILURE() << c.what << ": the walk ended after " << seen << " records without an error";
+    } catch (const base::DbError& e) {
+      EXPECT_NE(std::string(e.what()).find("Verliezen"), std::string::npos) << c.what << ": " << e.what();
+    }
+    Record r = Record::blank(cursor->schema_ptr());
+    r.set(1, int64_t{3});
+    r.set(2, "nieuw");
+    EXPECT_THROW(
+        {
+          cursor->insert(r);
+          if (cursor->save_changes() != 0) throw base::DbError("not saved");
+        },
+        base::DbError)
+        << c.what;
+    cursor.reset();
+    table.reset();
+    EXPECT_EQ(read_file(dir + "/Verliezen.db"), db) << c.what << ": the damaged table was written";
+  }
+}
+
+// A lock file that is a directory cannot be locked: said at once, not after
+// waiting for another program that is not there.
+TEST_F(DamagedFiles, ALockFileThatIsADirectoryIsSaidAtOnce) {
+  const std::string dir = with("", {});
+  std::filesystem::remove(std::filesystem::path(dir) / "Verliezen.db.lck");
+  std::filesystem::create_directory(std::filesystem::path(dir) / "Verliezen.db.lck");
+  try {
+    Database::open_directory(dir)->open_table("Verliezen")->open_cursor();
+    ADD_FAILURE() << "the table opened with a directory as its lock file";
+  } catch (const base::DbError& e) {
+    const std::string what = e.what();
+    EXPECT_NE(what.find("directory"), std::string::npos) << what;
+    EXPECT_EQ(what.find("another program"), std::string::npos) << what;
+  }
 }
 
 }  // namespace

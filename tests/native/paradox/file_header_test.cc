@@ -78,6 +78,9 @@ TEST(FileHeader, ImpossibleHeadersAreRefused) {
       {"file type", 0x04, 9},          {"block size code", 0x05, 5},   {"version", 0x39, 0x20},
       {"record size", 0x00, 3},        {"field count", 0x21, 0},       {"field count high", 0x22, 0x7F},
       {"key fields", 0x23, 9},         {"field type size", 0x78 + 1, 3}, {"header size", 0x03, 0x7F},
+      // An earlier level has a shorter table name: the field names would be
+      // read from inside the long name, as empty names.
+      {"level 7 turned into level 4 (empty field names)", 0x39, 0x08},
   };
   for (const auto& c : cases) {
     Bytes raw = good;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 
@@ -211,6 +213,125 @@ TEST(RecordFile, DiscardDropsUnsavedChanges) {
   std::map<Key, int32_t> model;
   for (int nr = 0; nr < 30; ++nr) model[{"kept", nr}] = nr;
   expect_same(*file, model);
+}
+
+Bytes file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put_file_bytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A deep tree of 150 records (a, 0..149), saved; what it holds.
+std::map<Key, int32_t> save_deep_tree(const TempFiles& tmp) {
+  auto file = RecordFile::create(tmp.path("Wide.db"), tmp.path("Wide.PX"), wide_key_header(), "Wide.db");
+  std::map<Key, int32_t> model;
+  for (int nr = 149; nr >= 0; --nr) {
+    file->insert(make_record({"a", nr}, nr));
+    model[{"a", nr}] = nr;
+  }
+  file->flush();
+  return model;
+}
+
+// Every key looked up in a damaged copy: each is found as stored, or the
+// lookup fails as damage. Returns the error, or "" when all were found.
+std::string look_up_all(const TempFiles& tmp, const std::map<Key, int32_t>& model) {
+  try {
+    auto file = RecordFile::open(tmp.path("Wide.db"), tmp.path("Wide.PX"), "Wide.db");
+    for (const auto& [key, value] : model) {
+      Slot s = file->find(make_record(key, 0).data());
+      if (!s.valid()) return "WRONG: " + key.first + std::to_string(key.second) + " not found";
+      Bytes r = file->read(s);
+      if (key_of(r) != key || decode_long(r.data() + 154) != value)
+        return "WRONG: another record for " + key.first + std::to_string(key.second);
+    }
+    return "";
+  } catch (const base::DbError& e) {
+    return e.what();
+  }
+}
+
+// The root and level count in an index header lead every lookup; damaged,
+// they must be reported, not answered from the wrong blocks.
+TEST(RecordFile, DamagedIndexRootOrLevelsAreReportedNotAnsweredWrongly) {
+  TempFiles tmp;
+  const std::map<Key, int32_t> model = save_deep_tree(tmp);
+  const Bytes good = file_bytes(tmp.path("Wide.PX"));
+  const uint16_t root = static_cast<uint16_t>(good[0x1E] | (good[0x1F] << 8));
+  const uint8_t levels = good[0x20];
+  const uint16_t blocks = static_cast<uint16_t>(good[0x0C] | (good[0x0D] << 8));
+  ASSERT_GE(levels, 3) << "the test needs a deep index";
+  struct Case {
+    int root;
+    int levels;
+  };
+  std::vector<Case> cases;
+  for (int r = 1; r <= blocks + 1; ++r)
+    if (r != root) cases.push_back({r, levels});
+  for (int l : {1, levels - 1, levels + 1, levels + 2, 17, 255}) cases.push_back({root, l});
+  for (const Case& c : cases) {
+    Bytes px = good;
+    px[0x1E] = static_cast<uint8_t>(c.root);
+    px[0x1F] = static_cast<uint8_t>(c.root >> 8);
+    px[0x20] = static_cast<uint8_t>(c.levels);
+    put_file_bytes(tmp.path("Wide.PX"), px);
+    const std::string e = look_up_all(tmp, model);
+    EXPECT_TRUE(e.find("out of date") != std::string::npos || e.find("damaged") != std::string::npos)
+        << "root " << c.root << ", " << c.levels << " levels: " << (e.empty() ? "all found" : e);
+    EXPECT_NE(e.find("Wide.db index"), std::string::npos) << e;
+  }
+  put_file_bytes(tmp.path("Wide.PX"), good);
+  EXPECT_EQ(look_up_all(tmp, model), "");
+}
+
+// A walk over every record meets as many as the header holds; a data block
+// whose record count or chain link was damaged makes it fail, and a file
+// found damaged takes no change that would be written over the rest.
+TEST(RecordFile, AShortWalkFailsAndTheDamagedFileTakesNoChange) {
+  TempFiles tmp;
+  const std::map<Key, int32_t> model = save_deep_tree(tmp);
+  const Bytes good = file_bytes(tmp.path("Wide.db"));
+  const size_t header = good[2] | (good[3] << 8);
+  const uint16_t first = static_cast<uint16_t>(good[0x0E] | (good[0x0F] << 8));
+  const size_t block = header + (first - 1) * 1024u;  // the first block in the chain
+  const uint16_t next = static_cast<uint16_t>(good[block] | (good[block + 1] << 8));
+  const size_t second = header + (next - 1) * 1024u;
+  struct Case {
+    const char* what;
+    size_t at;
+    Bytes bytes;
+  };
+  const int16_t last = static_cast<int16_t>(good[block + 4] | (good[block + 5] << 8));
+  const int16_t one_fewer = static_cast<int16_t>(last - 158);
+  const Case cases[] = {
+      {"the first block's next link zeroed", block, {0, 0}},
+      {"the second block's previous link zeroed", second + 2, {0, 0}},
+      {"the first block counting a record fewer", block + 4,
+       {static_cast<uint8_t>(one_fewer), static_cast<uint8_t>(one_fewer >> 8)}},
+  };
+  for (const Case& c : cases) {
+    Bytes db = good;
+    std::copy(c.bytes.begin(), c.bytes.end(), db.begin() + static_cast<std::ptrdiff_t>(c.at));
+    put_file_bytes(tmp.path("Wide.db"), db);
+    auto file = RecordFile::open(tmp.path("Wide.db"), tmp.path("Wide.PX"), "Wide.db");
+    for (bool forward : {true, false}) {
+      std::string error;
+      size_t seen = 0;
+      try {
+        for (Slot s = forward ? file->first() : file->last(); s.valid(); ++seen)
+          if (!(forward ? file->next(s) : file->prior(s))) break;
+      } catch (const base::DbError& e) {
+        error = e.what();
+      }
+      EXPECT_NE(error.find("Wide.db"), std::string::npos)
+          << c.what << (forward ? ", forward" : ", backward") << ": " << seen + 1 << " records, no error";
+    }
+    EXPECT_THROW(file->insert(make_record({"b", 1}, 1)), base::DbError) << c.what;
+  }
 }
 
 }  // namespace
