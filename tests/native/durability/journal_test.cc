@@ -22,6 +22,10 @@
 #include "tests/native/durability/loss_model.h"
 #include "tests/native/engine/temp_dir.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace durabilitytest {
 namespace {
 
@@ -173,6 +177,23 @@ TEST_F(HotJournal, AJournalNamingAFileOutsideTheTableIsRefusedAndLeftAlone) {
   EXPECT_EQ(lines_now(), lines_after(20));
 }
 
+// Makes link a symbolic link to target; "" when done, else why not.
+std::string make_link(const std::string& target, const std::string& link) {
+#ifdef _WIN32
+  // Without the right to make links (or with a system that has none), the
+  // unprivileged flag is refused or ignored.
+  if (!CreateSymbolicLinkA(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    return "CreateSymbolicLinkA failed with error " + std::to_string(GetLastError());
+  // Wine 8 says it made the link and makes nothing.
+  if (GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES) return "CreateSymbolicLinkA made no link";
+  return "";
+#else
+  std::error_code ec;
+  fs::create_symlink(target, link, ec);
+  return ec ? ec.message() : "";
+#endif
+}
+
 // A journal that is a link (to a file elsewhere, or to none yet) is never
 // written through: the save fails and the link's target is untouched.
 TEST_F(HotJournal, AJournalThatIsALinkIsNotFollowed) {
@@ -181,9 +202,8 @@ TEST_F(HotJournal, AJournalThatIsALinkIsNotFollowed) {
     fs::remove(outside);
     if (target_exists) write_file(outside.string(), Bytes{'k', 'e', 'e', 'p'});
     fs::remove(journal());
-    std::error_code ec;
-    fs::create_symlink(outside, journal(), ec);
-    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    std::string no_link = make_link(outside.string(), journal());
+    if (!no_link.empty()) GTEST_SKIP() << "no symbolic links here: " << no_link;
     int result = 0;
     try {
       auto cursor = engine::Database::open_directory(dir_.path())->open_table("Verliezen")->open_cursor();
