@@ -649,10 +649,41 @@ Slot RecordFile::lower_bound(const uint8_t* key, size_t n) {
     else
       hi = mid;
   }
+  check_landing(*b, block, lo, count, key, n, false);
   Slot s{block, lo};
   if (lo < count) return s;
   s.index = count - 1;
-  return next(s) ? s : Slot{};
+  if (!next(s)) return {};
+  // The next block's records must not lie below the key either.
+  int next_count = 0;
+  BlockPtr nb = data_block(s.block, &next_count);
+  if (key_.compare(record_at(*nb, s.index, header_.record_size), key, n) < 0)
+    index_damaged("index out of date (data block " + std::to_string(s.block) + " is not where the index leads)");
+  return s;
+}
+
+// A key that lands before the first record of the block the index chose
+// (or after its last one) must not belong in the block beside it: an index
+// entry whose key was damaged points a search one block off, and the search
+// would miss records that are there. With the keys this library writes
+// this never happens but before the first block, so the neighbour is read
+// only where something is off; next_too also reads the following block.
+void RecordFile::check_landing(const Block& b, uint32_t block, int lo, int count, const uint8_t* key, size_t n,
+                               bool next_too) {
+  const int rs = header_.record_size;
+  Block& landing = const_cast<Block&>(b);
+  if (lo == 0 && count > 0 && block_prev(b) != 0 && key_.compare(record_at(landing, 0, rs), key, n) > 0) {
+    int c = 0;
+    BlockPtr pb = data_block(block_prev(b), &c);
+    if (c > 0 && key_.compare(record_at(*pb, c - 1, rs), key, n) >= 0)
+      index_damaged("index out of date (data block " + std::to_string(block) + " is not where the index leads)");
+  }
+  if (next_too && lo == count && block_next(b) != 0) {
+    int c = 0;
+    BlockPtr nb = data_block(block_next(b), &c);
+    if (c > 0 && key_.compare(record_at(*nb, 0, rs), key, n) <= 0)
+      index_damaged("index out of date (data block " + std::to_string(block) + " is not where the index leads)");
+  }
 }
 
 Slot RecordFile::find(const uint8_t* key) {
@@ -745,6 +776,7 @@ Slot RecordFile::insert(const Bytes& record, std::vector<Bytes>* moved, uint32_t
     }
     if (lo < count && key_.compare(record_at(*b, lo, rs), record.data()) == 0)
       throw base::DbError(label_ + ": key violation (a record with this key exists)", kErrKeyViolation);
+    check_landing(*b, block, lo, count, record.data(), key_.parts(), true);
     std::vector<Entry> replacement;
     if (count < capacity()) {
       uint8_t* base = record_at(*b, 0, rs);

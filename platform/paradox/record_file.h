@@ -133,6 +133,7 @@ class RecordFile {
   [[noreturn]] void index_damaged(const std::string& what) const;
   void check_index_header();
   uint64_t promised_records(const Block& b, int entries, bool* capped) const;
+  void check_landing(const Block& b, uint32_t block, int lo, int count, const uint8_t* key, size_t n, bool next_too);
   // Follows a walk from first() (or last()) one record at a time: when it
   // runs off the end, it must have met as many records as the header holds.
   void walk_started(const Slot& slot, bool forward);

@@ -288,6 +288,35 @@ TEST(RecordFile, DamagedIndexRootOrLevelsAreReportedNotAnsweredWrongly) {
   EXPECT_EQ(look_up_all(tmp, model), "");
 }
 
+// An index entry whose key was damaged points a search one block off (or
+// into another subtree): each key is still found as stored, or the search
+// fails as damage. Every entry of every index block gets its NR changed.
+TEST(RecordFile, DamagedIndexEntryKeysAreReportedNotAnsweredWrongly) {
+  TempFiles tmp;
+  const std::map<Key, int32_t> model = save_deep_tree(tmp);
+  const Bytes good = file_bytes(tmp.path("Wide.PX"));
+  const size_t header = good[2] | (good[3] << 8);
+  const size_t blocks = (good.size() - header) / 1024;
+  const size_t entry = 154 + 6;
+  int damaged = 0;
+  for (size_t b = 0; b < blocks; ++b) {
+    const size_t at = header + b * 1024;
+    const int16_t last = static_cast<int16_t>(good[at + 4] | (good[at + 5] << 8));
+    if (last < 0) continue;  // an empty block
+    for (size_t e = 0; e <= static_cast<size_t>(last) / entry; ++e) {
+      for (uint8_t bit : {uint8_t(0x01), uint8_t(0x08), uint8_t(0x40)}) {
+        Bytes px = good;
+        px[at + 6 + e * entry + 153] ^= bit;  // the low byte of the entry's NR
+        put_file_bytes(tmp.path("Wide.PX"), px);
+        const std::string result = look_up_all(tmp, model);
+        EXPECT_EQ(result.find("WRONG"), std::string::npos) << "block " << b + 1 << " entry " << e << ": " << result;
+        damaged += !result.empty();
+      }
+    }
+  }
+  EXPECT_GT(damaged, 0);
+}
+
 // A walk over every record meets as many as the header holds; a data block
 // whose record count or chain link was damaged makes it fail, and a file
 // found damaged takes no change that would be written over the rest.
