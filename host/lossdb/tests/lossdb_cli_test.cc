@@ -240,6 +240,83 @@ TEST(LossdbCli, CheckFindsDamage) {
   }
 }
 
+// Damage that used to give a part of the answer with exit status 0: a data
+// block's chain link or record count (dump and sums short of rows), an
+// index entry's key (the lines of one declarant not found, and the totals
+// statement writing an empty total). A command that meets the damage now
+// fails and leaves the tables as they were; one that does not gives the
+// answer of the undamaged tables.
+TEST(LossdbCli, DamagedBlocksAndIndexEntriesFailInsteadOfAnsweringInPart) {
+  Scratch s;
+  std::string good = s.sub("good");
+  ASSERT_EQ(lossdb({"seed", good, "--people", "20", "--lines", "600", "--seed", "5"}).exit, 0);
+  const std::string db = slurp(good + "/Verliezen.db");
+  const size_t header = static_cast<uint8_t>(db[2]) | (static_cast<uint8_t>(db[3]) << 8);
+  const std::string yg0 = slurp(good + "/Verliezen.YG0");
+  ASSERT_GE(yg0.size(), header + 6 + 2 * 14u);
+  // The low byte of the ID in the second entry of the index's root block
+  // (ID 4 bytes, NR 4, block, count and hint 2 each).
+  const size_t second_entry_id = header + 6 + 14 + 3;
+  const std::string totals =
+      "UPDATE B_Totalen SET VERLIEZEN = (SELECT SUM(BEDRAG) FROM Verliezen WHERE AANGEVER = :IDNR AND ID = :IDD) "
+      "WHERE ID = :IDD";
+  struct Damage {
+    const char* what;
+    const char* file;
+    size_t at;
+    std::string bytes;
+  } damages[] = {
+      {"the first data block's next link zeroed", "Verliezen.db", header, std::string(2, '\0')},
+      {"the first data block's record count lowered", "Verliezen.db", header + 4,
+       std::string(1, static_cast<char>(db[header + 4] ^ 0x04)) + db[header + 5]},
+      {"an index entry's key changed", "Verliezen.YG0", second_entry_id,
+       std::string(1, static_cast<char>(yg0[second_entry_id] ^ 0x08))},
+  };
+  const std::vector<std::vector<std::string>> commands = {
+      {"dump", "DIR", "Verliezen"},
+      {"sql", "DIR", "SELECT COUNT(*), SUM(BEDRAG) FROM Verliezen"},
+      {"sql", "DIR", "SELECT NR, BEDRAG FROM Verliezen WHERE ID = 7"},
+      {"sql", "DIR", totals, "IDNR:text=1", "IDD=7"},
+      {"sql", "DIR", "UPDATE Verliezen SET BEDRAG = BEDRAG + 1 WHERE ID = 4"},
+  };
+  std::vector<std::string> answers;
+  int n = 0;
+  for (const auto& command : commands) {
+    std::string dir = s.sub("undamaged" + std::to_string(n++));
+    fs::copy(good, dir);
+    std::vector<std::string> args = command;
+    args[1] = dir;
+    Outcome r = lossdb(args);
+    ASSERT_EQ(r.exit, 0) << r.err;
+    answers.push_back(r.out);
+  }
+  int failed = 0;
+  for (const Damage& d : damages) {
+    for (size_t c = 0; c < commands.size(); ++c) {
+      const auto& command = commands[c];
+      std::string dir = s.sub("damaged" + std::to_string(n++));
+      fs::copy(good, dir);
+      patch(dir + "/" + d.file, d.at, d.bytes);
+      std::map<std::string, std::string> before;
+      for (const char* f : {"Verliezen.db", "Verliezen.PX", "Verliezen.XG0", "Verliezen.YG0", "B_Totalen.db"})
+        before[f] = slurp(dir + "/" + f);
+      std::vector<std::string> args = command;
+      args[1] = dir;
+      Outcome r = lossdb(args);
+      if (r.exit == 0) {
+        EXPECT_EQ(r.out, answers[c]) << d.what << ": " << command[0] << " " << command[2];
+        continue;
+      }
+      ++failed;
+      EXPECT_EQ(r.exit, 1) << r.err;
+      EXPECT_NE(r.err.find("Verliezen"), std::string::npos) << d.what << ": " << r.err;
+      for (const auto& [f, bytes] : before)
+        EXPECT_EQ(slurp(dir + "/" + f), bytes) << d.what << ": " << command[2] << " failed and changed " << f;
+    }
+  }
+  EXPECT_GE(failed, 6) << "dump and the sums meet the damaged data block, the ID searches the damaged entry";
+}
+
 TEST(LossdbCli, DumpPrintsEveryFieldTypeOfTheFixtures) {
   Scratch s;
   std::string dir = s.sub("fixtures");
