@@ -656,6 +656,15 @@ void ParadoxTable::save() {
     release_writer();
     return;
   }
+  // Changes made before the table was found damaged (the first rows of a
+  // statement that then met the damage) are not written into it.
+  for (paradox::RecordFile* f : files()) {
+    if (!f->damage_found()) continue;
+    for (paradox::RecordFile* d : dirty) d->discard();
+    ++generation_;
+    release_writer();
+    throw base::DbError(name_ + ": damaged table; the changes were not saved", paradox::kErrDamaged);
+  }
   // Readers of other processes wait while the blocks are written.
   lock_->lock(LockFile::Lock::Reader, true, "save it");
   try {

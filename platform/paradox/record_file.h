@@ -96,6 +96,7 @@ class RecordFile {
   // Throws base::DbError (kErrDamaged) once the file was found damaged: it
   // takes no change from then on (insert, erase and overwrite call it too).
   void refuse_if_damaged() const;
+  bool damage_found() const { return damage_found_; }
 
   // Blocks read from the data and index files so far.
   uint64_t disk_reads() const { return data_->disk_reads() + (index_ ? index_->disk_reads() : 0); }

@@ -257,6 +257,11 @@ TEST(LossdbCli, DamagedBlocksAndIndexEntriesFailInsteadOfAnsweringInPart) {
   // The low byte of the ID in the second entry of the index's root block
   // (ID 4 bytes, NR 4, block, count and hint 2 each).
   const size_t second_entry_id = header + 6 + 14 + 3;
+  // The low byte of the block number in the primary index's second entry
+  // (NR 4 bytes, then the block): the UPDATE below meets it after it has
+  // changed rows, and must not keep them.
+  const std::string px = slurp(good + "/Verliezen.PX");
+  const size_t second_entry_block = header + 6 + 10 + 5;
   const std::string totals =
       "UPDATE B_Totalen SET VERLIEZEN = (SELECT SUM(BEDRAG) FROM Verliezen WHERE AANGEVER = :IDNR AND ID = :IDD) "
       "WHERE ID = :IDD";
@@ -271,6 +276,8 @@ TEST(LossdbCli, DamagedBlocksAndIndexEntriesFailInsteadOfAnsweringInPart) {
        std::string(1, static_cast<char>(db[header + 4] ^ 0x04)) + db[header + 5]},
       {"an index entry's key changed", "Verliezen.YG0", second_entry_id,
        std::string(1, static_cast<char>(yg0[second_entry_id] ^ 0x08))},
+      {"a primary index entry's block changed", "Verliezen.PX", second_entry_block,
+       std::string(1, static_cast<char>(px[second_entry_block] ^ 0x01))},
   };
   const std::vector<std::vector<std::string>> commands = {
       {"dump", "DIR", "Verliezen"},
@@ -311,7 +318,7 @@ TEST(LossdbCli, DamagedBlocksAndIndexEntriesFailInsteadOfAnsweringInPart) {
       EXPECT_EQ(r.exit, 1) << r.err;
       EXPECT_NE(r.err.find("Verliezen"), std::string::npos) << d.what << ": " << r.err;
       for (const auto& [f, bytes] : before)
-        EXPECT_EQ(slurp(dir + "/" + f), bytes) << d.what << ": " << command[2] << " failed and changed " << f;
+        EXPECT_TRUE(slurp(dir + "/" + f) == bytes) << d.what << ": " << command[2] << " failed and changed " << f;
     }
   }
   EXPECT_GE(failed, 6) << "dump and the sums meet the damaged data block, the ID searches the damaged entry";
