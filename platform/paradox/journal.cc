@@ -131,9 +131,12 @@ std::string printable(const std::string& name) {
 // separator, a drive, "..", or another table's stem would let a planted
 // journal write over any file the user may write.
 bool own_file_name(const std::string& name, const std::string& journal_path) {
-  const std::string journal = base_name(journal_path);
-  const std::string stem = journal.substr(0, journal.find('.'));
-  const size_t dot = name.find('.');
+  // The journal is "<table file>.jnl"; the table's stem is its file name
+  // without the last extension.
+  std::string table = base_name(journal_path);
+  table = table.substr(0, table.rfind('.'));
+  const std::string stem = table.substr(0, table.rfind('.'));
+  const size_t dot = name.rfind('.');
   if (stem.empty() || dot != stem.size() || name.find_first_of("/\\:") != std::string::npos) return false;
   for (size_t i = 0; i < stem.size(); ++i)
     if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(stem[i])))
