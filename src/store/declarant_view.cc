@@ -54,6 +54,10 @@ int32_t TotalsRowId(TDataModule1& dm, int32_t belastingplichtige_id) {
 void OpenTables(TDataModule1& dm, const entry::CallState& state) {
   // The four tables lie in one directory: it is listed once for all of them.
   engine::ListingScope one_listing;
+  // The loss grid sees the lines once they are filtered and linked to the
+  // belastingplichtige: before that, every step would have it count and draw
+  // rows of the whole table.
+  data::ControlsDisabled losses_settling(*dm.Tbl_Verliezen);
   dm.Tbl_Belastingplichtige->open();
 
   dm.Tbl_Verliezen->open();
