@@ -225,17 +225,31 @@ class DataSet : public base::Component {
   bool held_back_ = false;  // the controls missed a change while disabled
 };
 
-// Disables a data set's controls for the length of a scope (see
-// DataSet::disable_controls), also when the scope ends by an exception.
+// Disables a data set's controls (see DataSet::disable_controls) until
+// end(), which tells them what they missed and passes on what they throw.
+// A scope left without end() (by an exception) enables them on the way out
+// and keeps what they throw then to itself: the first failure is the one
+// that counts.
 class ControlsDisabled {
  public:
   explicit ControlsDisabled(DataSet& dataset) : dataset_(dataset) { dataset_.disable_controls(); }
-  ~ControlsDisabled() { dataset_.enable_controls(); }
+  ~ControlsDisabled() {
+    try {
+      end();
+    } catch (...) {
+    }
+  }
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    dataset_.enable_controls();
+  }
   ControlsDisabled(const ControlsDisabled&) = delete;
   ControlsDisabled& operator=(const ControlsDisabled&) = delete;
 
  private:
   DataSet& dataset_;
+  bool ended_ = false;
 };
 
 }  // namespace data

@@ -80,6 +80,7 @@ void OpenTables(TDataModule1& dm, const entry::CallState& state) {
   LinkToBelastingplichtige(*dm.Tbl_Verliezen, "Index_Verliezen");
   LinkToBelastingplichtige(*dm.Tbl_Totalen, "Index_Totalen");
   LinkToBelastingplichtige(*dm.Tbl_EindTotaal, "Index_Totalen");
+  losses_settling.end();
 }
 
 // Writes the total of Tbl_Totalen into the declarant's totals row through
