@@ -10,9 +10,10 @@
 #
 # Cold: the first call of a fresh host.exe, the table files dropped from the
 # page cache just before. Warm: the second call in the same load.
-# Prints per size the median over the runs of call -> grid painted with the
-# lines ("window"), click -> grid painted again (both switches), and F12 ->
-# the call returned; then each figure at the largest size over the smallest.
+# Prints per size the median (and the lowest and highest) over the runs of
+# call -> grid painted with the lines ("window"), click -> grid painted again
+# (both switches), and F12 -> the call returned; then each median at the
+# largest size over the smallest.
 # Wall-clock milliseconds measured inside host.exe (see host/call_timing.h).
 #
 # Usage: scripts/bench --window [runs] [lines...]   (default 3 runs)
@@ -108,6 +109,12 @@ function median(key,   k, i, j, t, v) {
   for (i = 1; i <= k; i++) for (j = i + 1; j <= k; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
   return k % 2 ? v[(k + 1) / 2] : (v[k / 2] + v[k / 2 + 1]) / 2
 }
+function spread(key,   i, lo, hi) {
+  if (cnt[key] == 0) return "-"
+  lo = hi = val[key, 1]
+  for (i = 2; i <= cnt[key]; i++) { if (val[key, i] < lo) lo = val[key, i]; if (val[key, i] > hi) hi = val[key, i] }
+  return sprintf("%.0f-%.0f", lo, hi)
+}
 function add(key, x) { if (x == "-" || x == "") return; val[key, ++cnt[key]] = x + 0 }
 function fmt(x) { return x == "-" ? "-" : sprintf("%.1f", x) }
 {
@@ -121,13 +128,14 @@ function fmt(x) { return x == "-" ? "-" : sprintf("%.1f", x) }
   }
 }
 END {
-  printf "%-9s %-5s %10s %10s %10s   (ms, median)\n", "lines", "call", "window", "switch", "close"
+  printf "%-9s %-5s %10s %10s %10s   %s\n", "lines", "call", "window", "switch", "close", "(ms: median, then lowest-highest)"
   for (i = 1; i <= sizes; i++) for (c = 1; c <= 2; c++) {
     kind = c == 1 ? "cold" : "warm"; n = order[i]
     w[n, kind] = median(n SUBSEP kind SUBSEP "window-ms")
     s[n, kind] = median(n SUBSEP kind SUBSEP "switch")
     x[n, kind] = median(n SUBSEP kind SUBSEP "close-ms")
-    printf "%-9s %-5s %10s %10s %10s\n", n, kind, fmt(w[n, kind]), fmt(s[n, kind]), fmt(x[n, kind])
+    printf "%-9s %-5s %10s %10s %10s   %s / %s / %s\n", n, kind, fmt(w[n, kind]), fmt(s[n, kind]), fmt(x[n, kind]),
+      spread(n SUBSEP kind SUBSEP "window-ms"), spread(n SUBSEP kind SUBSEP "switch"), spread(n SUBSEP kind SUBSEP "close-ms")
   }
   if (sizes < 2) exit
   a = order[1]; b = order[sizes]
