@@ -60,6 +60,10 @@ void OpenTables(TDataModule1& dm, const entry::CallState& state) {
   data::ControlsDisabled losses_settling(*dm.Tbl_Verliezen);
   dm.Tbl_Belastingplichtige->open();
 
+  // Linked before it opens, as every later opening finds it: the filter then
+  // looks for its first line among one belastingplichtige's lines, never
+  // through the whole table.
+  LinkToBelastingplichtige(*dm.Tbl_Verliezen, "Index_Verliezen");
   dm.Tbl_Verliezen->open();
   dm.Tbl_Verliezen->set_filtered(true);
   SetLossFilter(*dm.Tbl_Verliezen, state.declarant);

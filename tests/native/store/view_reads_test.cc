@@ -53,7 +53,9 @@ struct Reads {
 class ViewReadsTest : public StoreTest {
  protected:
   // Belastingplichtige 7 (with a partner) and `others` lines of other
-  // belastingplichtigen of both declarants before his own three.
+  // belastingplichtigen before his own three, none of them a partner's: an
+  // opening for the partner that looked for its first line outside 7's
+  // lines would walk the whole table.
   void Seed(int others) {
     AddBelastingplichtige(3, "Drie", "N");
     AddBelastingplichtige(7, "Zeven", "J");
@@ -71,7 +73,7 @@ class ViewReadsTest : public StoreTest {
       r.set(schema->field_index("AANGEVER"), engine::Value(std::string(aangever)));
       cursor->insert(r);
     };
-    for (int i = 0; i < others; ++i) line(100 + i % 997, "Verlies van een ander", 10.0 + i, i % 2 ? "2" : "1");
+    for (int i = 0; i < others; ++i) line(100 + i % 997, "Verlies van een ander", 10.0 + i, "1");
     line(7, "Eerste", 1000, "1");
     line(7, "Partner", 400, "2");
     line(7, "Tweede", 2500, "1");
@@ -85,25 +87,25 @@ class ViewReadsTest : public StoreTest {
     return out;
   }
 
-  // One call as the window makes it: open for the belastingplichtige, switch
-  // to the partner, close; the tables stay open for the call's length.
+  // One call as the window makes it: open for the partner, switch to the
+  // belastingplichtige, close; the tables stay open for the call's length.
   Reads MeasureCall() {
     FollowingGrid grid;
     grid.set_data_source(DataModule1->DtSrc_Verliezen);
     engine::KeepTablesOpen call;
     Reads r{};
-    Call(1, 7);
+    Call(2, 7);
     uint64_t start = paradox::Pager::process_disk_reads();
     store::OpenDeclarantView();
     r.opening = paradox::Pager::process_disk_reads() - start;
-    EXPECT_EQ(Amounts(), (std::vector<double>{1000, 2500}));
+    EXPECT_EQ(Amounts(), std::vector<double>{400});
 
     start = paradox::Pager::process_disk_reads();
     store::CloseDeclarantView();
-    entry::call_state().declarant = 2;
+    entry::call_state().declarant = 1;
     store::OpenDeclarantView();
     r.switching = paradox::Pager::process_disk_reads() - start;
-    EXPECT_EQ(Amounts(), std::vector<double>{400});
+    EXPECT_EQ(Amounts(), (std::vector<double>{1000, 2500}));
 
     start = paradox::Pager::process_disk_reads();
     store::CloseDeclarantView();
