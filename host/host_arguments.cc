@@ -59,6 +59,8 @@ HostArguments parse_host_arguments(const std::vector<std::string>& args) {
     } else if (option == "--calls") {
       result.calls = parse_int32(option, in.value_of(option));
       if (result.calls < 1) throw std::invalid_argument("--calls: at least 1");
+    } else if (option == "--timing") {
+      result.timing = true;
     } else {
       throw std::invalid_argument("unknown argument '" + option + "'");
     }
@@ -70,11 +72,13 @@ HostArguments parse_host_arguments(const std::vector<std::string>& args) {
 
 const char* host_usage() {
   return "usage: host.exe --db DIR --id N [--declarant N] [--rect LEFT TOP RIGHT BOTTOM] [--calls N]\n"
+         "                [--timing]\n"
          "  --db DIR       database directory, registered as alias ZENTRA09\n"
          "  --id N         ID of the belastingplichtige in Belplichtige.db\n"
          "  --declarant N  1 belastingplichtige (default), 2 fiscal partner\n"
          "  --rect L T R B host window rectangle (default 100 100 740 580)\n"
-         "  --calls N      calls of GetVerliezen in one load of the library (default 1)\n";
+         "  --calls N      calls of GetVerliezen in one load of the library (default 1)\n"
+         "  --timing       print the waits of each call: window painted, switches, close\n";
 }
 
 }  // namespace host

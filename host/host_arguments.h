@@ -1,10 +1,12 @@
 #pragma once
 // The stand-in host's command line:
 //   host.exe --db DIR --id N [--declarant N] [--rect LEFT TOP RIGHT BOTTOM]
-//            [--calls N]
+//            [--calls N] [--timing]
 // --db and --id are required; the declarant defaults to 1, the rectangle
 // to 100 100 740 580 and the number of calls in one load of the library to
-// 1 (at least 1). Numbers are decimal 32-bit signed integers; the
+// 1 (at least 1). --timing prints after each call how long the user waited
+// for the window, each declarant switch and the close (see call_timing.h).
+// Numbers are decimal 32-bit signed integers; the
 // declarant is passed on unchecked, as a real host would.
 
 #include <cstdint>
@@ -19,6 +21,7 @@ struct HostArguments {
   int32_t declarant = 1;
   int32_t left = 100, top = 100, right = 740, bottom = 580;
   int32_t calls = 1;
+  bool timing = false;
 };
 
 // Parses the arguments after the program name. Throws std::invalid_argument

@@ -5,11 +5,13 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "host/alias_registry.h"
+#include "host/call_timing.h"
 #include "host/host_arguments.h"
 #include "host/host_window.h"
 #include "host/register_call.h"
@@ -41,17 +43,23 @@ int run(const host::HostArguments& args) {
   host::write_alias("ZENTRA09", args.database_directory);
   HWND window = host::create_host_window(args.left, args.top, args.right, args.bottom);
   const void* get_verliezen = load_get_verliezen();
+  std::unique_ptr<host::CallTiming> timing;
+  if (args.timing) timing = std::make_unique<host::CallTiming>();
 
   // Each call gets the same arguments, as a host that opens the losses again;
   // the library stays loaded between the calls.
   for (int32_t call = 1; call <= args.calls; ++call) {
     host::Rect rect{args.left, args.top, args.right, args.bottom};
     int32_t last_declarant = 0;
+    if (timing) timing->call_begins();
     host::RegisterCallReport report = host::call_register_convention(
         get_verliezen, args.declarant, args.belastingplichtige_id,
         static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), &rect, &last_declarant);
 
+    if (timing) timing->call_returned();
+
     if (args.calls > 1) std::printf("call %d\n", static_cast<int>(call));
+    if (timing) timing->print(static_cast<int>(call));
     std::printf("LastDeclarant=%d\n", static_cast<int>(last_declarant));
     host::print_totals(args.database_directory, args.belastingplichtige_id);
     std::fflush(stdout);

@@ -40,6 +40,10 @@ void DataSet::set_state(DataSetState s) {
   state_ = s;
   bool active_changed = is_open_state(old) != is_open_state(s);
   bool editing_changed = is_editing(old) != is_editing(s);
+  if (controls_disabled()) {
+    held_back_ = true;
+    return;
+  }
   std::vector<DataSource*> copy = sources_;
   for (DataSource* src : copy)
     if (std::find(sources_.begin(), sources_.end(), src) != sources_.end())
@@ -471,10 +475,45 @@ void each_source(const std::vector<DataSource*>& sources, F f) {
 }
 }  // namespace
 
-void DataSet::notify_changed() { each_source(sources_, [](DataSource* s) { s->notify_dataset_changed(); }); }
-void DataSet::notify_scrolled() { each_source(sources_, [](DataSource* s) { s->notify_scrolled(); }); }
+// While the controls are disabled only the fact that they missed something
+// is kept; enable_controls tells them.
+bool DataSet::hold_back() {
+  if (!controls_disabled()) return false;
+  held_back_ = true;
+  return true;
+}
+
+void DataSet::notify_changed() {
+  if (hold_back()) return;
+  each_source(sources_, [](DataSource* s) { s->notify_dataset_changed(); });
+}
+void DataSet::notify_scrolled() {
+  if (hold_back()) return;
+  each_source(sources_, [](DataSource* s) { s->notify_scrolled(); });
+}
 void DataSet::notify_record_changed(Field* f) {
+  if (hold_back()) return;
   each_source(sources_, [f](DataSource* s) { s->notify_record_changed(f); });
+}
+
+void DataSet::disable_controls() {
+  if (disabled_controls_++ == 0) {
+    state_at_disable_ = state_;
+    held_back_ = false;
+  }
+}
+
+void DataSet::enable_controls() {
+  if (disabled_controls_ == 0 || --disabled_controls_ > 0) return;
+  if (!held_back_) return;
+  held_back_ = false;
+  const DataSetState before = state_at_disable_;
+  if (before != state_) {
+    bool active_changed = is_open_state(before) != is_open_state(state_);
+    bool editing_changed = is_editing(before) != is_editing(state_);
+    each_source(sources_, [&](DataSource* s) { s->notify_state_changed(active_changed, editing_changed); });
+  }
+  if (active()) notify_changed();
 }
 void DataSet::notify_update_record() { each_source(sources_, [](DataSource* s) { s->notify_update_record(); }); }
 

@@ -109,6 +109,19 @@ class DataSet : public base::Component {
   void check_browse_mode();
   virtual bool can_modify() const { return true; }
 
+  // --- the controls ---
+  // Between disable_controls() and the matching enable_controls() (pairs
+  // nest) the data sources and their controls are told nothing of changes,
+  // moves or state; the last enable_controls() tells them once: the state
+  // when it differs from the one at the first disable, and that every row
+  // may have changed. Links are still asked to write their edits before a
+  // row is posted. For a run of steps whose rows in between no control needs
+  // to see, such as a table's opening before its filter and link are set:
+  // a grid would count and draw rows at every step.
+  void disable_controls();
+  void enable_controls();
+  bool controls_disabled() const { return disabled_controls_ > 0; }
+
   // --- fields ---
   const std::vector<Field*>& fields() const { return fields_; }
   int field_count() const { return static_cast<int>(fields_.size()); }
@@ -188,6 +201,7 @@ class DataSet : public base::Component {
   const std::vector<std::string>& visible();
   void begin_move();  // settle, before_scroll
   void end_move();    // read the row, tell the controls, after_scroll
+  bool hold_back();  // controls disabled: note the missed change, true
   void notify_changed();
   void notify_scrolled();
   void notify_record_changed(Field* f);
@@ -206,6 +220,36 @@ class DataSet : public base::Component {
   std::vector<Field*> persistent_;             // given before opening
   std::vector<std::unique_ptr<Field>> made_;   // made at open when none were given
   std::vector<DataSource*> sources_;
+  int disabled_controls_ = 0;
+  DataSetState state_at_disable_ = DataSetState::Inactive;
+  bool held_back_ = false;  // the controls missed a change while disabled
+};
+
+// Disables a data set's controls (see DataSet::disable_controls) until
+// end(), which tells them what they missed and passes on what they throw.
+// A scope left without end() (by an exception) enables them on the way out
+// and keeps what they throw then to itself: the first failure is the one
+// that counts.
+class ControlsDisabled {
+ public:
+  explicit ControlsDisabled(DataSet& dataset) : dataset_(dataset) { dataset_.disable_controls(); }
+  ~ControlsDisabled() {
+    try {
+      end();
+    } catch (...) {
+    }
+  }
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    dataset_.enable_controls();
+  }
+  ControlsDisabled(const ControlsDisabled&) = delete;
+  ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+
+ private:
+  DataSet& dataset_;
+  bool ended_ = false;
 };
 
 }  // namespace data

@@ -1,6 +1,7 @@
 #include "platform/paradox/pager.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/base/errors.h"
 
@@ -10,6 +11,8 @@
 
 namespace paradox {
 namespace {
+
+std::atomic<uint64_t> process_reads{0};
 
 int seek_file(std::FILE* f, uint64_t offset) {
 #ifdef _WIN32
@@ -146,6 +149,7 @@ BlockPtr Pager::read(uint32_t n) {
   if (guard_) guard_->before_disk_read();
   auto block = std::make_shared<Block>(block_size_);
   ++disk_reads_;
+  process_reads.fetch_add(1, std::memory_order_relaxed);
   if (!read_at(header_.size() + static_cast<uint64_t>(n - 1) * block_size_, block->data(), block_size_))
     throw base::DbError(label_ + ": cannot read block " + std::to_string(n));
   remember(n, block);
@@ -247,5 +251,7 @@ void Pager::reload() {
   header_on_disk_ = header_;
   set_block_size(block_size_);
 }
+
+uint64_t Pager::process_disk_reads() { return process_reads.load(std::memory_order_relaxed); }
 
 }  // namespace paradox

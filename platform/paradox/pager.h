@@ -68,6 +68,9 @@ class Pager {
   void set_read_guard(DiskReadGuard* guard) { guard_ = guard; }
   // Blocks read from the file so far (cache misses); for tests and benchmarks.
   uint64_t disk_reads() const { return disk_reads_; }
+  // Blocks read from any file of this process so far; for tests that follow
+  // a whole operation across the tables it opens and closes.
+  static uint64_t process_disk_reads();
   void flush();
   void discard();
 

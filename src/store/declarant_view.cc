@@ -54,8 +54,16 @@ int32_t TotalsRowId(TDataModule1& dm, int32_t belastingplichtige_id) {
 void OpenTables(TDataModule1& dm, const entry::CallState& state) {
   // The four tables lie in one directory: it is listed once for all of them.
   engine::ListingScope one_listing;
+  // The loss grid sees the lines once they are filtered and linked to the
+  // belastingplichtige: before that, every step would have it count and draw
+  // rows of the whole table.
+  data::ControlsDisabled losses_settling(*dm.Tbl_Verliezen);
   dm.Tbl_Belastingplichtige->open();
 
+  // Linked before it opens, as every later opening finds it: the filter then
+  // looks for its first line among one belastingplichtige's lines, never
+  // through the whole table.
+  LinkToBelastingplichtige(*dm.Tbl_Verliezen, "Index_Verliezen");
   dm.Tbl_Verliezen->open();
   dm.Tbl_Verliezen->set_filtered(true);
   SetLossFilter(*dm.Tbl_Verliezen, state.declarant);
@@ -76,6 +84,7 @@ void OpenTables(TDataModule1& dm, const entry::CallState& state) {
   LinkToBelastingplichtige(*dm.Tbl_Verliezen, "Index_Verliezen");
   LinkToBelastingplichtige(*dm.Tbl_Totalen, "Index_Totalen");
   LinkToBelastingplichtige(*dm.Tbl_EindTotaal, "Index_Totalen");
+  losses_settling.end();
 }
 
 // Writes the total of Tbl_Totalen into the declarant's totals row through

@@ -82,6 +82,44 @@ TEST_F(DataSourceTest, WhatALinkHears) {
                             "inactive"}));
 }
 
+// While the controls are disabled they hear nothing but the request to
+// write their edits; afterwards once what the open did, as if it had been
+// one step.
+TEST_F(DataSourceTest, DisabledControlsHearTheOutcomeOnce) {
+  {
+    data::ControlsDisabled quiet(table);
+    data::ControlsDisabled nested(table);
+    table.open();
+    table.set_filter("BEDRAG > 150");
+    table.set_filtered(true);
+    table.edit();
+    table.field_by_name("OMSCHRIJVING")->set_text("c");
+    table.post();
+    EXPECT_EQ(box.log, Steps{"update"});
+    EXPECT_TRUE(states.empty());
+  }
+  EXPECT_FALSE(table.controls_disabled());
+  EXPECT_EQ(box.log, (Steps{"update", "active", "changed"}));
+  EXPECT_EQ(states, Steps{"Browse"});
+  box.log.clear();
+  {
+    data::ControlsDisabled quiet(table);
+    table.next();  // a move held back comes out as a change
+  }
+  EXPECT_EQ(box.log, Steps{"changed"});
+  box.log.clear();
+  {
+    data::ControlsDisabled quiet(table);
+  }
+  EXPECT_TRUE(box.log.empty());
+  {
+    data::ControlsDisabled quiet(table);
+    table.close();
+  }
+  EXPECT_EQ(box.log, Steps{"inactive"});
+  EXPECT_EQ(table.record_count(), 0);
+}
+
 TEST_F(DataSourceTest, PendingEditOfAControlIsWrittenBeforePost) {
   table.open();
   ASSERT_TRUE(box.edit());

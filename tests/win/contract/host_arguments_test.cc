@@ -22,6 +22,8 @@ TEST(HostArguments, ReadsEveryOption) {
   EXPECT_EQ(a.top, 10);
   EXPECT_EQ(a.right, 800);
   EXPECT_EQ(a.bottom, 600);
+  EXPECT_FALSE(a.timing);
+  EXPECT_TRUE(host::parse_host_arguments({"--db", "C:\\db", "--id", "1", "--timing"}).timing);
 }
 
 TEST(HostArguments, DefaultsDeclarantAndRectangle) {
