@@ -139,5 +139,44 @@ TEST_P(PxlibsTableAfterOurChanges, ReadsTheSame) {
 // Level 7 and level 5 tables (pxlib's file versions 70 and 50).
 INSTANTIATE_TEST_SUITE_P(Levels, PxlibsTableAfterOurChanges, ::testing::Values(70, 50));
 
+// A table pxlib writes without a key, changed through lossdb's SQL: each
+// statement changes the rows it selects, says how many, and pxlib reads the
+// result. Rows 0..19; NR 7 twice, the same record twice.
+TEST(ChangedTablesInPxlib, StatementsOnATableWithoutKey) {
+  TempDir dir;
+  std::vector<PxField> fields = {{"NAAM", pxfAlpha, 30}, {"NR", pxfLong, 4}, {"KORT", pxfShort, 2}};
+  std::vector<std::vector<PxCell>> rows;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20; ++i) {
+    for (int twice = 0; twice < (i == 7 ? 2 : 1); ++twice) {
+      PxCell name, nr, kort;
+      name.null = nr.null = kort.null = false;
+      name.str = "Rij " + std::to_string(i);
+      nr.lval = kort.lval = i;
+      rows.push_back({name, nr, kort});
+    }
+  }
+  write_with_pxlib(dir.file("T.DB"), fields, rows, 1);
+  auto sql = [&](const std::string& statement) {
+    std::ostringstream out;
+    lossdb::run_sql(dir.path(), statement, {}, out);
+    return out.str();
+  };
+  EXPECT_EQ(sql("DELETE FROM T WHERE NR = 3"), "1 row changed\n");
+  EXPECT_EQ(sql("UPDATE T SET KORT = 999 WHERE NR <= 4"), "4 rows changed\n");
+  EXPECT_EQ(sql("UPDATE T SET KORT = -KORT WHERE NR = 7"), "2 rows changed\n");
+  EXPECT_EQ(sql("DELETE FROM T WHERE NR >= 18"), "2 rows changed\n");
+  for (const auto& row : rows) {
+    long nr = row[1].lval;
+    if (nr == 3 || nr >= 18) continue;
+    long kort = nr <= 4 ? 999 : nr == 7 ? -7 : nr;
+    expected.push_back(row[0].str + "|" + std::to_string(nr) + "|" + std::to_string(kort));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(pxlib_rows(dir.file("T.DB")), expected);
+  std::ostringstream report;
+  EXPECT_TRUE(lossdb::check_tables(dir.path(), report).empty()) << report.str();
+}
+
 }  // namespace
 }  // namespace pxpeer
