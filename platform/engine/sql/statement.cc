@@ -1,4 +1,5 @@
 // The statements of sql.h: parsed once, bound and run on every execution.
+#include <cmath>
 #include <map>
 
 #include "platform/base/errors.h"
@@ -20,6 +21,10 @@ class LocalStatement : public Statement {
     bool known = false;
     for (const auto& p : parsed_->parameters) known = known || to_upper(p) == key;
     if (!known) throw base::DbError("Parameter '" + name + "' komt niet voor in de opdracht");
+    // NaN is equal to nothing, itself included; a statement bound to it
+    // could only select or store nonsense.
+    if (value.is_float() && std::isnan(value.as_float()))
+      throw base::DbError("Parameter '" + name + "' is geen getal (NaN)");
     values_[key] = from_param(value);
   }
 

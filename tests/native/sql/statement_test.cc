@@ -2,6 +2,8 @@
 // parameters and the messages of errors.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/native/sql/sql_tables.h"
 
 namespace engine::sql::testing {
@@ -182,6 +184,22 @@ TEST_F(Statements, ErrorsTellTheUserWhatIsWrong) {
   EXPECT_THROW(select->execute(), base::DbError);
   auto update = prepare(db_, "DELETE FROM Verliezen WHERE ID = 0");
   EXPECT_THROW(update->query(), base::DbError);
+}
+
+// NaN equals nothing and is refused as a value; no money field takes an
+// infinite amount.
+TEST_F(Statements, NumbersThatAreNotFinite) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  EXPECT_EQ(error_of("SELECT COUNT(*) FROM Verliezen WHERE ID = :B", {{"B", Value(nan)}}),
+            "Parameter 'B' is geen getal (NaN)");
+  EXPECT_EQ(error_of("UPDATE Verliezen SET BEDRAG = 0 WHERE BEDRAG = :B", {{"B", Value(-nan)}}),
+            "Parameter 'B' is geen getal (NaN)");
+  EXPECT_EQ(error_of("UPDATE Verliezen SET BEDRAG = :B WHERE ID = 7", {{"B", Value(inf)}}),
+            "Veld 'BEDRAG' kan geen oneindig of ongedefinieerd bedrag bevatten");
+  EXPECT_EQ(error_of("INSERT INTO B_Totalen (ID, VERLIEZEN) VALUES (1, :B)", {{"B", Value(-inf)}}),
+            "Veld 'VERLIEZEN' kan geen oneindig of ongedefinieerd bedrag bevatten");
+  EXPECT_EQ(query("SELECT COUNT(*) FROM Verliezen WHERE BEDRAG < :B", {{"B", Value(inf)}}), (Rows{"4"}));
+  EXPECT_EQ(query("SELECT SUM(BEDRAG) FROM Verliezen"), (Rows{"3905"}));
 }
 
 TEST_F(Statements, LongExpressionsRun) {
