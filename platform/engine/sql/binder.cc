@@ -2,6 +2,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/engine/sql/access_path.h"
+#include "platform/engine/sql/evaluator.h"
 #include "platform/engine/sql/name_case.h"
 
 namespace engine::sql {
@@ -316,6 +317,7 @@ class Binder {
                      kind_name(e.args[0]->kind) + " tegenover " + kind_name(e.args[i]->kind),
                  e.pos);
         e.kind = Kind::Bool;
+        if (e.op == Op::In) e.constant_list = constant_list(e);
         return;
       case Op::Like:
         for (const auto& a : e.args)
@@ -336,6 +338,32 @@ class Binder {
       case Op::Mul: return ArithOp::Mul;
       default: return ArithOp::Div;
     }
+  }
+
+  // A value that needs no row: no field, subquery or aggregate in it.
+  static bool constant(const Expr& e) {
+    if (e.op == Op::Column || e.op == Op::Subquery || e.op == Op::Aggregate) return false;
+    for (const auto& a : e.args)
+      if (!constant(*a)) return false;
+    return true;
+  }
+
+  // The listed values of an IN, computed once, when none depends on the row.
+  // A value that fails to compute leaves the list to be computed row by
+  // row, so that the error comes where it always did (not at all for a
+  // table without rows).
+  static std::shared_ptr<const ValueList> constant_list(const Expr& in) {
+    std::vector<Datum> values;
+    for (size_t i = 1; i < in.args.size(); ++i) {
+      const Expr& item = *in.args[i];
+      if (!constant(item)) return nullptr;
+      try {
+        values.push_back(evaluate(item, Env{}));
+      } catch (const base::DbError&) {
+        return nullptr;
+      }
+    }
+    return std::make_shared<const ValueList>(values);
   }
 
   void require_numeric(const Expr& op, const Expr& operand) {

@@ -239,6 +239,8 @@ Value to_field(const Datum& d, const FieldDef& field) {
   }
 }
 
+double numeric_value(const Datum& d) { return as_double(d); }
+
 bool comparable(Kind a, Kind b) {
   if (a == Kind::Null || b == Kind::Null) return true;
   if (is_numeric(a) && is_numeric(b)) return true;
