@@ -202,6 +202,30 @@ TEST_F(Statements, NumbersThatAreNotFinite) {
   EXPECT_EQ(query("SELECT SUM(BEDRAG) FROM Verliezen"), (Rows{"3905"}));
 }
 
+// A name of 120 000 characters is quoted by its start in the message.
+TEST_F(Statements, LongNamesAreCutInMessages) {
+  const std::string name(120000, 'A'), shown = std::string(60, 'A') + "...";
+  const struct {
+    std::string text;
+    Params params;
+    std::string message;
+  } cases[] = {
+      {"SELECT " + name + " FROM Verliezen", {}, "Onbekend veld '" + shown + "' in tabel 'Verliezen' (regel 1, kolom 8)"},
+      {"SELECT * FROM " + name, {}, "Tabel '" + shown + "' bestaat niet (regel 1, kolom 15)"},
+      {"SELECT * FROM Verliezen WHERE " + name + ".ID = 1", {},
+       "Onbekende tabel '" + shown + "' bij veld 'ID' (regel 1, kolom 31)"},
+      {"SELECT * FROM Verliezen WHERE ID = :" + name, {},
+       "Parameter '" + shown + "' heeft geen waarde (regel 1, kolom 36)"},
+      {"SELECT * FROM Verliezen WHERE ID = 1 " + name, {},
+       "Syntaxfout bij '" + shown + "' op regel 1, kolom 38: einde van de opdracht verwacht"},
+      {"DELETE FROM Verliezen", {{name, Value(1)}}, "Parameter '" + shown + "' komt niet voor in de opdracht"},
+      // A name of a sensible length stays whole.
+      {"SELECT " + std::string(63, 'B') + " FROM Verliezen", {},
+       "Onbekend veld '" + std::string(63, 'B') + "' in tabel 'Verliezen' (regel 1, kolom 8)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.text, c.params), c.message) << c.message.substr(0, 80);
+}
+
 TEST_F(Statements, LongExpressionsRun) {
   std::string sum = "1", condition = "ID = 8";
   for (int i = 1; i < 300; ++i) {
