@@ -111,10 +111,10 @@ void TableCursor::set_index(const std::string& index_name) {
   int index = table_->index_number(index_name);
   // Read first, change the cursor after: a step that starts again must find
   // the cursor as it was.
-  paradox::Slot near;
+  paradox::Slot near;  // the record's place, for a table without a key
   std::optional<paradox::Bytes> record = table_->reading([&]() -> std::optional<paradox::Bytes> {
     if (current_ && current_slot().valid()) {
-      near = index_ < 0 ? current_slot() : paradox::Slot{};
+      near = current_slot();
       return this->record().bytes();
     }
     return std::nullopt;
@@ -123,7 +123,7 @@ void TableCursor::set_index(const std::string& index_name) {
   range_.reset();
   current_.reset();
   slot_ = {};
-  if (record) table_->reading([&]() -> void { place_on_record(*record, index_ < 0 ? near : paradox::Slot{}); });
+  if (record) table_->reading([&]() -> void { place_on_record(*record, near); });
 }
 
 void TableCursor::set_range(const Value& key) {
