@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace lossdb {
@@ -19,6 +20,16 @@ bool read_float(const std::string& text, double* value) {
   const char* end = text.data() + text.size();
   auto result = std::from_chars(text.data() + (text[0] == '+' ? 1 : 0), end, *value, std::chars_format::fixed);
   return result.ec == std::errc() && result.ptr == end;
+}
+
+// "nan" and "inf" read as numbers, but no field holds them and NaN equals
+// nothing: a statement bound to one would select or store nonsense.
+double finite_float(const std::string& name, const std::string& text, double value) {
+  if (!std::isfinite(value)) {
+    throw UsageError("parameter " + name + " is not a finite number: '" + text + "' (write " + name +
+                     ":text=" + text + " for text)");
+  }
+  return value;
 }
 
 int64_t count_option(const std::string& option, const std::string& text, int64_t max) {
@@ -79,7 +90,7 @@ SqlParameter parse_sql_parameter(const std::string& arg) {
     if (read_int(text, &i)) {
       p.value = engine::Value(i);
     } else if (read_float(text, &d)) {
-      p.value = engine::Value(d);
+      p.value = engine::Value(finite_float(head, text, d));
     } else {
       p.value = engine::Value(text);
     }
@@ -90,7 +101,7 @@ SqlParameter parse_sql_parameter(const std::string& arg) {
     p.value = engine::Value(i);
   } else if (kind == "float") {
     if (!read_float(text, &d)) throw UsageError("parameter " + head + " is not a number: '" + text + "'");
-    p.value = engine::Value(d);
+    p.value = engine::Value(finite_float(head, text, d));
   } else if (kind == "null") {
     if (!text.empty()) throw UsageError("parameter " + head + ":null takes no value");
   } else {

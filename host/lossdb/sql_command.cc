@@ -5,6 +5,7 @@
 #include "host/lossdb/value_text.h"
 #include "platform/engine/database.h"
 #include "platform/engine/sql.h"
+#include "platform/engine/sql/token.h"
 
 namespace lossdb {
 namespace {
@@ -33,7 +34,7 @@ void run_sql(const std::string& dir, const std::string& statement, const std::ve
   for (const SqlParameter& p : parameters) {
     // A parameter the statement does not have is most likely a typing error.
     if (std::find(known.begin(), known.end(), upper(p.name)) == known.end()) {
-      throw CommandError("the statement has no parameter :" + p.name);
+      throw CommandError("the statement has no parameter :" + engine::sql::shown_name(p.name));
     }
     stmt->bind(p.name, p.value);
   }

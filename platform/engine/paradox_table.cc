@@ -514,12 +514,13 @@ void ParadoxTable::fill_autoincrement(Bytes& record) {
   if (highest != data_->auto_inc()) data_->set_auto_inc(highest);
 }
 
-paradox::Slot ParadoxTable::locate(const Bytes& record) {
+paradox::Slot ParadoxTable::locate(const Bytes& record, const paradox::Slot& where) {
   if (keyed()) {
     paradox::Slot s = data_->find(primary_key(record).data());
     if (!s.valid()) throw base::DbError(name_ + ": the record no longer exists");
     return s;
   }
+  if (data_->holds(where, record)) return where;
   for (paradox::Slot s = data_->first(); s.valid();) {
     if (data_->read(s) == record) return s;
     if (!data_->next(s)) break;
@@ -562,7 +563,7 @@ Bytes ParadoxTable::insert(Bytes record) {
   return record;
 }
 
-Bytes ParadoxTable::update(const Bytes& old_record, Bytes new_record) {
+Bytes ParadoxTable::update(const Bytes& old_record, Bytes new_record, const paradox::Slot& where) {
   begin_change();
   Reading reading(*this);
   refuse_if_damaged();
@@ -571,7 +572,7 @@ Bytes ParadoxTable::update(const Bytes& old_record, Bytes new_record) {
   for (const auto& f : fields)
     if (f.code == paradox::kAutoInc && paradox::is_blank(new_record.data() + f.offset, 4))
       std::copy(old_record.begin() + f.offset, old_record.begin() + f.offset + 4, new_record.begin() + f.offset);
-  paradox::Slot slot = locate(old_record);
+  paradox::Slot slot = locate(old_record, where);
   if (new_record == old_record) return new_record;  // nothing to write
   if (!keyed()) {
     data_->overwrite(slot, new_record);
@@ -627,11 +628,11 @@ void ParadoxTable::repoint_hints(const std::vector<Bytes>& moved, uint32_t block
   }
 }
 
-void ParadoxTable::remove(const Bytes& record) {
+void ParadoxTable::remove(const Bytes& record, const paradox::Slot& where) {
   begin_change();
   Reading reading(*this);
   refuse_if_damaged();
-  paradox::Slot slot = locate(record);
+  paradox::Slot slot = locate(record, where);
   std::vector<Bytes> entries;
   for (size_t i = 0; i < secondaries_.size(); ++i) {
     Bytes e = order_entry(static_cast<int>(i), record);

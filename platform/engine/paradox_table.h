@@ -66,8 +66,11 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
 
   // Returns the record as stored (autoincrement numbers filled in).
   paradox::Bytes insert(paradox::Bytes record);
-  paradox::Bytes update(const paradox::Bytes& old_record, paradox::Bytes new_record);
-  void remove(const paradox::Bytes& record);
+  // where: the record's place as the caller last saw it. A table without a
+  // key can hold the same record more than once; the one at that place is
+  // the one changed (an update leaves it there), and no search is needed.
+  paradox::Bytes update(const paradox::Bytes& old_record, paradox::Bytes new_record, const paradox::Slot& where = {});
+  void remove(const paradox::Bytes& record, const paradox::Slot& where = {});
   // Writes buffered changes whole or not at all and lets go of the writer
   // lock; throws base::DbError when they cannot be written (the files then
   // stay as they were; changes the files may already hold are taken back).
@@ -119,7 +122,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   ParadoxTable() = default;
   void load_secondaries(const std::string& directory, const std::string& stem, std::vector<std::string> names);
   void fill_autoincrement(paradox::Bytes& record);
-  paradox::Slot locate(const paradox::Bytes& record);
+  paradox::Slot locate(const paradox::Bytes& record, const paradox::Slot& where);
   void repoint_hints(const std::vector<paradox::Bytes>& moved, uint32_t block);
   std::vector<paradox::RecordFile*> files();
   void catch_up();

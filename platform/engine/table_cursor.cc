@@ -58,10 +58,16 @@ bool TableCursor::in_range(const paradox::Bytes& entry) const {
   return !range_ || order().key().compare(entry.data(), range_->data(), 1) == 0;
 }
 
-paradox::Slot TableCursor::relocate(const paradox::Bytes& entry) const {
+paradox::Slot TableCursor::relocate(const paradox::Bytes& entry, const paradox::Slot& near,
+                                    const paradox::Slot& from) const {
   paradox::RecordFile& file = order();
   if (file.keyed()) return file.find(entry.data());
-  for (paradox::Slot s = file.first(); s.valid();) {
+  if (file.holds(near, entry)) return near;
+  for (paradox::Slot s = from; s.valid();) {
+    if (file.read(s) == entry) return s;
+    if (!file.next(s)) break;
+  }
+  for (paradox::Slot s = file.first(); s.valid() && !(from.valid() && s == from);) {
     if (file.read(s) == entry) return s;
     if (!file.next(s)) break;
   }
@@ -71,7 +77,7 @@ paradox::Slot TableCursor::relocate(const paradox::Bytes& entry) const {
 paradox::Slot TableCursor::current_slot() const {
   if (!current_) return {};
   if (slot_generation_ != order().generation() || !slot_.valid()) {
-    slot_ = relocate(*current_);
+    slot_ = relocate(*current_, slot_);
     slot_generation_ = order().generation();
   }
   return slot_;
@@ -83,9 +89,9 @@ void TableCursor::place_on(const paradox::Bytes& entry, const paradox::Slot& slo
   slot_generation_ = order().generation();
 }
 
-void TableCursor::place_on_record(const paradox::Bytes& record) {
+void TableCursor::place_on_record(const paradox::Bytes& record, const paradox::Slot& near) {
   paradox::Bytes entry = table_->order_entry(index_, record);
-  paradox::Slot s = order().keyed() ? order().find(entry.data()) : order().last();
+  paradox::Slot s = relocate(entry, near);
   if (!s.valid()) {
     current_.reset();
     return;
@@ -105,15 +111,19 @@ void TableCursor::set_index(const std::string& index_name) {
   int index = table_->index_number(index_name);
   // Read first, change the cursor after: a step that starts again must find
   // the cursor as it was.
+  paradox::Slot near;  // the record's place, for a table without a key
   std::optional<paradox::Bytes> record = table_->reading([&]() -> std::optional<paradox::Bytes> {
-    if (current_ && current_slot().valid()) return this->record().bytes();
+    if (current_ && current_slot().valid()) {
+      near = current_slot();
+      return this->record().bytes();
+    }
     return std::nullopt;
   });
   index_ = index;
   range_.reset();
   current_.reset();
   slot_ = {};
-  if (record) table_->reading([&]() -> void { place_on_record(*record); });
+  if (record) table_->reading([&]() -> void { place_on_record(*record, near); });
 }
 
 void TableCursor::set_range(const Value& key) {
@@ -244,12 +254,17 @@ bool TableCursor::go_to(const std::string& bookmark) {
       if (!s.valid()) return false;
       record = data.read(s);
     } else {
-      if (bytes.size() != static_cast<size_t>(data.record_size()) || !relocate(bytes).valid()) return false;
-      record = bytes;
+      // Without a key there is only the data's own order; the search starts
+      // at the current record, as the rows of a statement come in that order.
+      if (bytes.size() != static_cast<size_t>(data.record_size())) return false;
+      paradox::Slot s = relocate(bytes, {}, current_slot());
+      if (!s.valid()) return false;
+      place_on(bytes, s);
+      return true;
     }
     paradox::Bytes entry = table_->order_entry(index_, record);
     if (!in_range(entry)) return false;
-    place_on_record(record);
+    place_on_record(record, {});
     return current_.has_value();
   });
 }
@@ -284,7 +299,9 @@ void TableCursor::insert(const Record& record) {
   changing([&] {
     if (record.bytes().size() != static_cast<size_t>(table_->order_file(-1).record_size()))
       throw base::DbError(table_->name() + ": record of another table");
-    place_on_record(table_->insert(record.bytes()));
+    paradox::Bytes stored = table_->insert(record.bytes());
+    // A table without a key takes a new record at its end.
+    place_on_record(stored, order().keyed() ? paradox::Slot{} : order().last());
   });
 }
 
@@ -301,7 +318,8 @@ void TableCursor::update(const Record& record) {
       throw base::DbError(table_->name() + ": the record was changed by another program since it was read; "
                           "read it again",
                           DBIERR_LOCKED);
-    place_on_record(table_->update(old, record.bytes()));
+    const paradox::Slot where = current_slot();
+    place_on_record(table_->update(old, record.bytes(), where), where);
   });
 }
 
@@ -314,21 +332,30 @@ void TableCursor::remove_now() {
   paradox::RecordFile& file = order();
   paradox::Slot s = current_slot();
   std::optional<paradox::Bytes> after, before;
+  // Where the neighbour will stand once the record is gone: the records
+  // behind it in its block move up one place.
+  paradox::Slot after_slot, before_slot;
   paradox::Slot t = s;
   if (file.next(t)) {
     paradox::Bytes e = file.read(t);
-    if (in_range(e)) after = e;
+    if (in_range(e)) {
+      after = e;
+      after_slot = t.block == s.block ? s : t;
+    }
   }
   t = s;
   if (!after && file.prior(t)) {
     paradox::Bytes e = file.read(t);
-    if (in_range(e)) before = e;
+    if (in_range(e)) {
+      before = e;
+      before_slot = t;
+    }
   }
-  table_->remove(old);
+  table_->remove(old, index_ < 0 ? s : paradox::Slot{});
   current_.reset();
   const std::optional<paradox::Bytes>& target = after ? after : before;
   if (target) {
-    paradox::Slot found = relocate(*target);
+    paradox::Slot found = relocate(*target, after ? after_slot : before_slot);
     if (found.valid()) place_on(file.read(found), found);
   }
 }

@@ -50,9 +50,16 @@ class TableCursor : public Cursor {
   bool in_range(const paradox::Bytes& entry) const;
   // The slot of the current entry, found again when the file changed.
   paradox::Slot current_slot() const;
-  paradox::Slot relocate(const paradox::Bytes& entry) const;
+  // Finds an entry again. A table without a key tells its records apart by
+  // their bytes and place only: there the entry is looked for at `near`
+  // first (where it was), then from `from` (a slot of the file as it is now)
+  // to the end and from the start, so that a walk through the records in
+  // file order finds each next one close by.
+  paradox::Slot relocate(const paradox::Bytes& entry, const paradox::Slot& near = {},
+                         const paradox::Slot& from = {}) const;
   void place_on(const paradox::Bytes& entry, const paradox::Slot& slot);
-  void place_on_record(const paradox::Bytes& record);
+  // Places the cursor on a record after a change; near: where it should be.
+  void place_on_record(const paradox::Bytes& record, const paradox::Slot& near);
   paradox::Slot range_start();
   // Runs a change under the table's writer lock, letting go of it again
   // when the change is refused and nothing else waits to be saved.

@@ -710,6 +710,15 @@ Slot RecordFile::find_in_block(uint32_t block, const uint8_t* key) {
   return {};
 }
 
+bool RecordFile::holds(const Slot& slot, const Bytes& record) {
+  if (!slot.valid() || slot.block > header_.file_blocks || slot.index < 0) return false;
+  if (record.size() != static_cast<size_t>(header_.record_size)) return false;
+  int count = 0;
+  BlockPtr b = data_block(slot.block, &count);
+  if (slot.index >= count) return false;
+  return std::memcmp(record_at(*b, slot.index, header_.record_size), record.data(), record.size()) == 0;
+}
+
 Slot RecordFile::append_unkeyed(const Bytes& record) {
   const int rs = header_.record_size;
   uint32_t n = header_.last_block;

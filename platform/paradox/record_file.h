@@ -85,6 +85,11 @@ class RecordFile {
   // Keyed files: the record with this full key if it lies in the given data
   // block (a hint that may be out of date); an invalid slot otherwise.
   Slot find_in_block(uint32_t block, const uint8_t* key);
+  // Whether the slot (possibly of an older generation) holds a record with
+  // exactly these bytes now. Records of an unkeyed file are told apart by
+  // their bytes and their place only, so a remembered place is checked this
+  // way before a search.
+  bool holds(const Slot& slot, const Bytes& record);
 
   // Keyed: in key order, DbError(kErrKeyViolation) when the key exists.
   // Unkeyed: at the end. When the block had to split, moved receives the

@@ -82,5 +82,17 @@ TEST(ParseSqlParameter, GuessesTheKindUnlessTold) {
   }
 }
 
+TEST(ParseSqlParameter, RefusesNumbersThatAreNotFinite) {
+  for (const char* bad : {"B=nan", "B=NaN", "B=-nan", "B=inf", "B=+inf", "B=-Infinity", "B:float=nan", "B:float=inf"}) {
+    try {
+      parse_sql_parameter(bad);
+      ADD_FAILURE() << bad << " was taken";
+    } catch (const UsageError& e) {
+      EXPECT_NE(std::string(e.what()).find("parameter B is not a finite number"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(parse_sql_parameter("B:text=nan").value == engine::Value("nan"));
+}
+
 }  // namespace
 }  // namespace lossdb

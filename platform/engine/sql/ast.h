@@ -13,6 +13,7 @@
 #include "platform/engine/schema.h"
 #include "platform/engine/sql/datum.h"
 #include "platform/engine/sql/token.h"
+#include "platform/engine/sql/value_list.h"
 
 namespace engine {
 class Table;
@@ -70,6 +71,8 @@ struct Expr {
   int depth = -1;          // Column: which query's table, 0 = outermost
   int field = -1;          // Column: field number in that table
   int slot = -1;           // Aggregate: its place among the query's aggregates
+  // In: the listed values, when they are the same for every row.
+  std::shared_ptr<const ValueList> constant_list;
 };
 
 struct TableRef {

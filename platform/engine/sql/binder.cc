@@ -2,6 +2,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/engine/sql/access_path.h"
+#include "platform/engine/sql/evaluator.h"
 #include "platform/engine/sql/name_case.h"
 
 namespace engine::sql {
@@ -99,7 +100,7 @@ class Binder {
     ref.table.reset();
     ref.schema.reset();
     catalog_.resolve(ref);
-    if (!ref.schema) fail("Tabel '" + ref.name + "' kan niet worden geopend", ref.pos);
+    if (!ref.schema) fail("Tabel '" + shown_name(ref.name) + "' kan niet worden geopend", ref.pos);
   }
 
   int depth() const { return static_cast<int>(scopes_.size()) - 1; }
@@ -197,10 +198,11 @@ class Binder {
     value_place.clause = "SET";
     for (auto& a : u.assignments) {
       a.field = find_field(schema, a.field_name);
-      if (a.field < 0) fail("Onbekend veld '" + a.field_name + "' in tabel '" + u.table.name + "'", a.pos);
+      if (a.field < 0)
+        fail("Onbekend veld '" + shown_name(a.field_name) + "' in tabel '" + shown_name(u.table.name) + "'", a.pos);
       for (const auto& other : u.assignments) {
         if (&other == &a) break;
-        if (other.field == a.field) fail("Veld '" + a.field_name + "' krijgt twee keer een waarde", a.pos);
+        if (other.field == a.field) fail("Veld '" + shown_name(a.field_name) + "' krijgt twee keer een waarde", a.pos);
       }
       const FieldDef& f = schema.fields[a.field];
       if (f.type == FieldType::AutoInc)
@@ -225,9 +227,11 @@ class Binder {
       for (size_t c = 0; c < ins.column_names.size(); ++c) {
         int f = find_field(schema, ins.column_names[c]);
         if (f < 0)
-          fail("Onbekend veld '" + ins.column_names[c] + "' in tabel '" + ins.table.name + "'", ins.column_pos[c]);
+          fail("Onbekend veld '" + shown_name(ins.column_names[c]) + "' in tabel '" + shown_name(ins.table.name) + "'",
+               ins.column_pos[c]);
         for (int earlier : ins.fields)
-          if (earlier == f) fail("Veld '" + ins.column_names[c] + "' staat twee keer in de lijst", ins.column_pos[c]);
+          if (earlier == f)
+            fail("Veld '" + shown_name(ins.column_names[c]) + "' staat twee keer in de lijst", ins.column_pos[c]);
         ins.fields.push_back(f);
       }
     }
@@ -316,6 +320,7 @@ class Binder {
                      kind_name(e.args[0]->kind) + " tegenover " + kind_name(e.args[i]->kind),
                  e.pos);
         e.kind = Kind::Bool;
+        if (e.op == Op::In) e.constant_list = constant_list(e);
         return;
       case Op::Like:
         for (const auto& a : e.args)
@@ -338,6 +343,32 @@ class Binder {
     }
   }
 
+  // A value that needs no row: no field, subquery or aggregate in it.
+  static bool constant(const Expr& e) {
+    if (e.op == Op::Column || e.op == Op::Subquery || e.op == Op::Aggregate) return false;
+    for (const auto& a : e.args)
+      if (!constant(*a)) return false;
+    return true;
+  }
+
+  // The listed values of an IN, computed once, when none depends on the row.
+  // A value that fails to compute leaves the list to be computed row by
+  // row, so that the error comes where it always did (not at all for a
+  // table without rows).
+  static std::shared_ptr<const ValueList> constant_list(const Expr& in) {
+    std::vector<Datum> values;
+    for (size_t i = 1; i < in.args.size(); ++i) {
+      const Expr& item = *in.args[i];
+      if (!constant(item)) return nullptr;
+      try {
+        values.push_back(evaluate(item, Env{}));
+      } catch (const base::DbError&) {
+        return nullptr;
+      }
+    }
+    return std::make_shared<const ValueList>(values);
+  }
+
   void require_numeric(const Expr& op, const Expr& operand) {
     if (operand.kind != Kind::Null && !is_numeric(operand.kind))
       fail(std::string("Kan niet rekenen met ") + kind_name(operand.kind) + " bij '" + op_symbol(op.op) + "'",
@@ -346,7 +377,7 @@ class Binder {
 
   void parameter(Expr& e) {
     auto it = params_.find(to_upper(e.name));
-    if (it == params_.end()) fail("Parameter '" + e.name + "' heeft geen waarde", e.pos);
+    if (it == params_.end()) fail("Parameter '" + shown_name(e.name) + "' heeft geen waarde", e.pos);
     e.value = it->second;
     e.kind = e.value.kind;
   }
@@ -364,7 +395,7 @@ class Binder {
       if (!e.qualifier.empty()) {
         if (!matches(ref, e.qualifier)) continue;
         int f = find_field(*ref.schema, e.name);
-        if (f < 0) fail("Onbekend veld '" + e.name + "' in tabel '" + ref.name + "'", e.pos);
+        if (f < 0) fail("Onbekend veld '" + shown_name(e.name) + "' in tabel '" + shown_name(ref.name) + "'", e.pos);
         e.depth = d;
         e.field = f;
         break;
@@ -377,14 +408,15 @@ class Binder {
       }
     }
     if (e.depth < 0) {
-      if (!e.qualifier.empty()) fail("Onbekende tabel '" + e.qualifier + "' bij veld '" + e.name + "'", e.pos);
+      if (!e.qualifier.empty())
+        fail("Onbekende tabel '" + shown_name(e.qualifier) + "' bij veld '" + shown_name(e.name) + "'", e.pos);
       if (scopes_.size() == 1)
-        fail("Onbekend veld '" + e.name + "' in tabel '" + scopes_[0]->name + "'", e.pos);
-      fail("Onbekend veld '" + e.name + "'", e.pos);
+        fail("Onbekend veld '" + shown_name(e.name) + "' in tabel '" + shown_name(scopes_[0]->name) + "'", e.pos);
+      fail("Onbekend veld '" + shown_name(e.name) + "'", e.pos);
     }
     e.kind = field_kind(scopes_[e.depth]->schema->fields[e.field].type);
     if (place.grouped && !place.in_aggregate && e.depth == depth() && !is_grouping_column(place.query, e))
-      fail("Veld '" + e.name + "' staat niet in GROUP BY en niet in een totaalfunctie", e.pos);
+      fail("Veld '" + shown_name(e.name) + "' staat niet in GROUP BY en niet in een totaalfunctie", e.pos);
   }
 
   static bool is_grouping_column(const ast::Select* s, const Expr& e) {

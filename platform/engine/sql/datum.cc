@@ -165,6 +165,9 @@ Datum from_field(const Value& value, FieldType type) {
   if (value.is_bool()) return Datum::boolean(value.as_bool());
   if (value.is_float()) {
     double v = value.as_float();
+    // A field another program filled with NaN holds no number: it compares
+    // with nothing, as an empty field does.
+    if (std::isnan(v)) return Datum::null();
     if (type == FieldType::Money && std::isfinite(v) && std::fabs(v) <= kMaxMoney)
       return Datum::money(base::Currency::from_double(v).units);
     return Datum::number(v);
@@ -225,8 +228,8 @@ Value to_field(const Datum& d, const FieldDef& field) {
     case FieldType::Money: {
       if (d.kind == Kind::Money) return Value(static_cast<double>(d.i) / 10000.0);
       double v = as_double(d);
-      if (!std::isfinite(v) || std::fabs(v) > kMaxMoney)
-        fail("Bedrag te groot voor veld " + field_name(field));
+      if (!std::isfinite(v)) fail("Veld " + field_name(field) + " kan geen oneindig of ongedefinieerd bedrag bevatten");
+      if (std::fabs(v) > kMaxMoney) fail("Bedrag te groot voor veld " + field_name(field));
       return Value(base::Currency::from_double(v).to_double());
     }
     case FieldType::Number:
@@ -235,6 +238,8 @@ Value to_field(const Datum& d, const FieldDef& field) {
     default: return Value(d.raw);
   }
 }
+
+double numeric_value(const Datum& d) { return as_double(d); }
 
 bool comparable(Kind a, Kind b) {
   if (a == Kind::Null || b == Kind::Null) return true;

@@ -54,6 +54,9 @@ Value to_field(const Datum& d, const FieldDef& field);
 // True when a value of kind `from` may be stored into a field of this type.
 bool assignable(Kind from, FieldType type);
 
+// A numeric value as the double that comparisons with numbers use.
+double numeric_value(const Datum& d);
+
 // Whether values of these kinds can be compared with each other; null goes
 // with everything.
 bool comparable(Kind a, Kind b);

@@ -88,6 +88,8 @@ Datum between(const Expr& e, const Env& env) {
 Datum in_list(const Expr& e, const Env& env) {
   Datum v = evaluate(*e.args[0], env);
   if (v.is_null()) return v;
+  if (e.constant_list)
+    if (std::optional<Datum> found = e.constant_list->find(v)) return *found;
   bool unknown = false;
   for (size_t i = 1; i < e.args.size(); ++i) {
     Datum item = evaluate(*e.args[i], env);

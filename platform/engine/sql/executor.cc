@@ -30,7 +30,7 @@ struct RowLess {
 void check_table_name(const ast::TableRef& ref) {
   const std::string& n = ref.name;
   if (n.find_first_of("/\\:") != std::string::npos || n.find("..") != std::string::npos)
-    fail("Tabelnaam '" + n + "' mag geen map of station bevatten (" + describe(ref.pos) + ")");
+    fail("Tabelnaam '" + shown_name(n) + "' mag geen map of station bevatten (" + describe(ref.pos) + ")");
 }
 
 // The value the index is searched with, or false when no row can hold it.
@@ -88,7 +88,8 @@ void Executor::resolve(ast::TableRef& ref) {
     ref.table = db_.open_table(ref.name);
   } catch (const base::DbError&) {
     // Looking in the directory only after a failure keeps the common path to one search.
-    if (!db_.table_exists(ref.name)) fail("Tabel '" + ref.name + "' bestaat niet (" + describe(ref.pos) + ")");
+    if (!db_.table_exists(ref.name))
+      fail("Tabel '" + shown_name(ref.name) + "' bestaat niet (" + describe(ref.pos) + ")");
     throw;
   }
   ref.schema = ref.table->schema();

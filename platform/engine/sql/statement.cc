@@ -1,4 +1,5 @@
 // The statements of sql.h: parsed once, bound and run on every execution.
+#include <cmath>
 #include <map>
 
 #include "platform/base/errors.h"
@@ -19,7 +20,11 @@ class LocalStatement : public Statement {
     std::string key = to_upper(name.size() > 1 && name[0] == ':' ? name.substr(1) : name);
     bool known = false;
     for (const auto& p : parsed_->parameters) known = known || to_upper(p) == key;
-    if (!known) throw base::DbError("Parameter '" + name + "' komt niet voor in de opdracht");
+    if (!known) throw base::DbError("Parameter '" + shown_name(name) + "' komt niet voor in de opdracht");
+    // NaN is equal to nothing, itself included; a statement bound to it
+    // could only select or store nonsense.
+    if (value.is_float() && std::isnan(value.as_float()))
+      throw base::DbError("Parameter '" + shown_name(name) + "' is geen getal (NaN)");
     values_[key] = from_param(value);
   }
 

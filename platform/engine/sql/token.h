@@ -14,6 +14,10 @@ struct Position {
 
 // "regel 2, kolom 15"
 std::string describe(const Position& pos);
+// A name or text from the statement as a message quotes it: whole when it is
+// of a sensible length, otherwise its start followed by "...", so that a
+// mistyped statement of megabytes does not come back whole in the message.
+std::string shown_name(const std::string& name);
 
 enum class TokenKind {
   Word,        // a bare name or keyword: SELECT, Bedrag, B_Totalen

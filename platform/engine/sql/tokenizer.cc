@@ -167,13 +167,26 @@ bool Token::is_keyword(const char* keyword) const {
   return n == text.size();
 }
 
+std::string shown_name(const std::string& name) {
+  constexpr size_t kShown = 60;
+  if (name.size() <= kShown + 3) return name;
+  size_t cut = kShown;
+  // Not inside a character of several bytes, when the text is UTF-8.
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut) + "...";
+}
+
 std::string Token::shown() const {
   switch (kind) {
     case TokenKind::End: return "einde van de opdracht";
-    case TokenKind::String: return "'" + text + "'";
-    case TokenKind::QuotedName: return "\"" + text + "\"";
-    case TokenKind::Parameter: return "':" + text + "'";
-    default: return "'" + text + "'";
+    case TokenKind::String:
+      return "'" + shown_name(text) + "'";
+    case TokenKind::QuotedName:
+      return "\"" + shown_name(text) + "\"";
+    case TokenKind::Parameter:
+      return "':" + shown_name(text) + "'";
+    default:
+      return "'" + shown_name(text) + "'";
   }
 }
 

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -138,6 +140,83 @@ TEST_P(PxlibsTableAfterOurChanges, ReadsTheSame) {
 
 // Level 7 and level 5 tables (pxlib's file versions 70 and 50).
 INSTANTIATE_TEST_SUITE_P(Levels, PxlibsTableAfterOurChanges, ::testing::Values(70, 50));
+
+// A table pxlib writes without a key, changed through lossdb's SQL: each
+// statement changes the rows it selects, says how many, and pxlib reads the
+// result. Rows 0..19; NR 7 twice, the same record twice.
+TEST(ChangedTablesInPxlib, StatementsOnATableWithoutKey) {
+  TempDir dir;
+  std::vector<PxField> fields = {{"NAAM", pxfAlpha, 30}, {"NR", pxfLong, 4}, {"KORT", pxfShort, 2}};
+  std::vector<std::vector<PxCell>> rows;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 20; ++i) {
+    for (int twice = 0; twice < (i == 7 ? 2 : 1); ++twice) {
+      PxCell name, nr, kort;
+      name.null = nr.null = kort.null = false;
+      name.str = "Rij " + std::to_string(i);
+      nr.lval = kort.lval = i;
+      rows.push_back({name, nr, kort});
+    }
+  }
+  write_with_pxlib(dir.file("T.DB"), fields, rows, 1);
+  auto sql = [&](const std::string& statement) {
+    std::ostringstream out;
+    lossdb::run_sql(dir.path(), statement, {}, out);
+    return out.str();
+  };
+  EXPECT_EQ(sql("DELETE FROM T WHERE NR = 3"), "1 row changed\n");
+  EXPECT_EQ(sql("UPDATE T SET KORT = 999 WHERE NR <= 4"), "4 rows changed\n");
+  EXPECT_EQ(sql("UPDATE T SET KORT = -KORT WHERE NR = 7"), "2 rows changed\n");
+  EXPECT_EQ(sql("DELETE FROM T WHERE NR >= 18"), "2 rows changed\n");
+  for (const auto& row : rows) {
+    long nr = row[1].lval;
+    if (nr == 3 || nr >= 18) continue;
+    long kort = nr <= 4 ? 999 : nr == 7 ? -7 : nr;
+    expected.push_back(row[0].str + "|" + std::to_string(nr) + "|" + std::to_string(kort));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(pxlib_rows(dir.file("T.DB")), expected);
+  std::ostringstream report;
+  EXPECT_TRUE(lossdb::check_tables(dir.path(), report).empty()) << report.str();
+}
+
+// Our engine stores no NaN, but another program may have: such a field holds
+// no number, so it equals nothing and reads as empty in statements.
+TEST(ChangedTablesInPxlib, ANotANumberAnotherProgramStoredEqualsNothing) {
+  TempDir dir;
+  std::vector<PxField> fields = {{"NR", pxfLong, 4}, {"X", pxfNumber, 8}};
+  std::vector<std::vector<PxCell>> rows;
+  for (int i = 0; i < 3; ++i) {
+    PxCell nr, x;
+    nr.null = x.null = false;
+    nr.lval = i + 1;
+    x.dval = i;
+    rows.push_back({nr, x});
+  }
+  write_with_pxlib(dir.file("N.DB"), fields, rows, 1);
+  // The first record's X becomes a quiet NaN as Paradox stores a double
+  // (sign bit flipped): the header's size is at offset 2, the first data
+  // block's records follow its 6 bytes of links and count, X after NR.
+  {
+    std::fstream file(dir.file("N.DB"), std::ios::in | std::ios::out | std::ios::binary);
+    unsigned char size[2];
+    file.seekg(2);
+    file.read(reinterpret_cast<char*>(size), 2);
+    const unsigned char nan_bytes[8] = {0xFF, 0xF8, 0, 0, 0, 0, 0, 0};
+    file.seekp(size[0] + 256 * size[1] + 6 + 4);
+    file.write(reinterpret_cast<const char*>(nan_bytes), 8);
+  }
+  auto sql = [&](const std::string& statement) {
+    std::ostringstream out;
+    lossdb::run_sql(dir.path(), statement, {}, out);
+    return out.str();
+  };
+  ASSERT_EQ(sql("SELECT NR FROM N WHERE X = 1"), "NR\n2\n");
+  EXPECT_EQ(sql("SELECT NR FROM N WHERE X <> 1"), "NR\n3\n");
+  EXPECT_EQ(sql("SELECT NR FROM N WHERE X IN (1, 2) ORDER BY NR"), "NR\n2\n3\n");
+  EXPECT_EQ(sql("SELECT NR FROM N WHERE X IS NULL"), "NR\n1\n");
+  EXPECT_EQ(sql("SELECT NR FROM N ORDER BY X DESC"), "NR\n3\n2\n1\n");
+}
 
 }  // namespace
 }  // namespace pxpeer

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/base/errors.h"
+#include "platform/engine/sql/value_list.h"
 
 namespace engine::sql {
 namespace {
@@ -109,6 +112,56 @@ TEST(SqlDatum, FieldValuesComingIn) {
   EXPECT_EQ(from_field(Value(-12.5), FieldType::Money).i, -125000);
   EXPECT_EQ(from_field(Value(12.5), FieldType::Number).kind, Kind::Float);
   EXPECT_EQ(from_field(Value(1e300), FieldType::Money).kind, Kind::Float);  // beyond money: kept as a number
+}
+
+// A constant IN list looked up gives what comparing one by one gives, for
+// every pair of kinds and the values where kinds meet: whole numbers beyond
+// a double's precision, amounts with and without cents, -0, text that
+// differs only in case, null.
+TEST(SqlDatum, ValueListFindsWhatComparingOneByOneFinds) {
+  const int64_t big = (int64_t{1} << 53) + 1;
+  const std::vector<Datum> values = {
+      Datum::integer(0),          Datum::integer(7),           Datum::integer(-3),
+      Datum::integer(big),        Datum::integer(big - 1),     Datum::integer(INT64_MAX),
+      Datum::money(70000),        Datum::money(70001),         Datum::money(-30000),
+      Datum::money(5000),         Datum::number(7.0),          Datum::number(0.5),
+      Datum::number(-0.0),        Datum::number(9007199254740992.0), Datum::number(1e300),
+      Datum::text("a"),           Datum::text("A"),            Datum::text("a "),
+      Datum::boolean(true),       Datum::boolean(false),       Datum::null(),
+  };
+  // Lists of two or three values, taken in a fixed spread over the values.
+  std::vector<std::vector<Datum>> lists;
+  for (size_t i = 0; i < values.size(); ++i)
+    for (size_t j = 0; j < values.size(); ++j) {
+      lists.push_back({values[i], values[j]});
+      lists.push_back({values[i], values[j], values[(i * 7 + j * 3) % values.size()]});
+    }
+  auto one_by_one = [](const Datum& v, const std::vector<Datum>& list) -> std::optional<Datum> {
+    bool unknown = false;
+    for (const Datum& item : list) {
+      if (item.is_null()) {
+        unknown = true;
+        continue;
+      }
+      if (!comparable(v.kind, item.kind)) return std::nullopt;  // compare() would refuse
+      if (compare(v, item) == 0) return Datum::boolean(true);
+    }
+    return unknown ? Datum::null() : Datum::boolean(false);
+  };
+  int decided = 0;
+  for (const auto& list : lists) {
+    ValueList lookup(list);
+    for (const Datum& v : values) {
+      if (v.is_null()) continue;
+      std::optional<Datum> want = one_by_one(v, list), got = lookup.find(v);
+      if (!got) continue;  // compared one by one, as before
+      ++decided;
+      ASSERT_TRUE(want.has_value()) << "the list decided where comparing refuses";
+      EXPECT_EQ(got->kind, want->kind);
+      EXPECT_EQ(got->i, want->i) << "kind " << kind_name(v.kind) << ", i " << v.i << ", f " << v.f << ", s " << v.s;
+    }
+  }
+  EXPECT_GT(decided, 0);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // parameters and the messages of errors.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/native/sql/sql_tables.h"
 
 namespace engine::sql::testing {
@@ -182,6 +184,46 @@ TEST_F(Statements, ErrorsTellTheUserWhatIsWrong) {
   EXPECT_THROW(select->execute(), base::DbError);
   auto update = prepare(db_, "DELETE FROM Verliezen WHERE ID = 0");
   EXPECT_THROW(update->query(), base::DbError);
+}
+
+// NaN equals nothing and is refused as a value; no money field takes an
+// infinite amount.
+TEST_F(Statements, NumbersThatAreNotFinite) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  EXPECT_EQ(error_of("SELECT COUNT(*) FROM Verliezen WHERE ID = :B", {{"B", Value(nan)}}),
+            "Parameter 'B' is geen getal (NaN)");
+  EXPECT_EQ(error_of("UPDATE Verliezen SET BEDRAG = 0 WHERE BEDRAG = :B", {{"B", Value(-nan)}}),
+            "Parameter 'B' is geen getal (NaN)");
+  EXPECT_EQ(error_of("UPDATE Verliezen SET BEDRAG = :B WHERE ID = 7", {{"B", Value(inf)}}),
+            "Veld 'BEDRAG' kan geen oneindig of ongedefinieerd bedrag bevatten");
+  EXPECT_EQ(error_of("INSERT INTO B_Totalen (ID, VERLIEZEN) VALUES (1, :B)", {{"B", Value(-inf)}}),
+            "Veld 'VERLIEZEN' kan geen oneindig of ongedefinieerd bedrag bevatten");
+  EXPECT_EQ(query("SELECT COUNT(*) FROM Verliezen WHERE BEDRAG < :B", {{"B", Value(inf)}}), (Rows{"4"}));
+  EXPECT_EQ(query("SELECT SUM(BEDRAG) FROM Verliezen"), (Rows{"3905"}));
+}
+
+// A name of 120 000 characters is quoted by its start in the message.
+TEST_F(Statements, LongNamesAreCutInMessages) {
+  const std::string name(120000, 'A'), shown = std::string(60, 'A') + "...";
+  const struct {
+    std::string text;
+    Params params;
+    std::string message;
+  } cases[] = {
+      {"SELECT " + name + " FROM Verliezen", {}, "Onbekend veld '" + shown + "' in tabel 'Verliezen' (regel 1, kolom 8)"},
+      {"SELECT * FROM " + name, {}, "Tabel '" + shown + "' bestaat niet (regel 1, kolom 15)"},
+      {"SELECT * FROM Verliezen WHERE " + name + ".ID = 1", {},
+       "Onbekende tabel '" + shown + "' bij veld 'ID' (regel 1, kolom 31)"},
+      {"SELECT * FROM Verliezen WHERE ID = :" + name, {},
+       "Parameter '" + shown + "' heeft geen waarde (regel 1, kolom 36)"},
+      {"SELECT * FROM Verliezen WHERE ID = 1 " + name, {},
+       "Syntaxfout bij '" + shown + "' op regel 1, kolom 38: einde van de opdracht verwacht"},
+      {"DELETE FROM Verliezen", {{name, Value(1)}}, "Parameter '" + shown + "' komt niet voor in de opdracht"},
+      // A name of a sensible length stays whole.
+      {"SELECT " + std::string(63, 'B') + " FROM Verliezen", {},
+       "Onbekend veld '" + std::string(63, 'B') + "' in tabel 'Verliezen' (regel 1, kolom 8)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(error_of(c.text, c.params), c.message) << c.message.substr(0, 80);
 }
 
 TEST_F(Statements, LongExpressionsRun) {
