@@ -24,7 +24,7 @@ class DbGrid::Link : public data::DataLink {
   void dataset_changed() override { grid_.data_changed(); }
   void dataset_scrolled() override { grid_.scrolled(); }
   void record_changed(data::Field* f) override { grid_.record_changed(f); }
-  void editing_changed() override { grid_.invalidate(); }
+  void editing_changed() override { grid_.editing_changed(); }
   void update_record() override { grid_.update_data(); }
 
  private:
@@ -207,12 +207,27 @@ RECT DbGrid::cell_rect(int screen_row, int col) const {
 void DbGrid::data_changed() {
   make_current_visible();
   update_scroll_bar();
-  if (editor_mode() && editor_ && !editor_->modified()) {
-    data::Field* f = selected_field();
-    if (f) editor_->set_text(f->edit_text());
-    editor_->set_modified(false);
-  }
+  // Unsaved text is kept only while the data set still edits the row it was
+  // typed into; otherwise the editor shows the current row's value.
+  if (editor_mode() && (!editor_->modified() || !link_->editing())) show_current_value();
   invalidate();
+}
+
+void DbGrid::editing_changed() {
+  // The data set stopped editing without taking the editor's text (the row
+  // was cancelled, deleted or closed): the text belonged to that row and
+  // must not reach the row that is current now. The change notice that
+  // follows puts the current row's value into the editor.
+  if (editor_ && !link_->editing()) editor_->set_modified(false);
+  invalidate();
+}
+
+void DbGrid::show_current_value() {
+  data::Field* f = selected_field();
+  editor_->set_text(f ? f->edit_text() : std::string());
+  editor_->set_modified(false);
+  // As a freshly opened editor: what is typed next replaces the value.
+  if (editor_->focused()) editor_->select_all();
 }
 
 void DbGrid::scrolled() {
@@ -300,6 +315,12 @@ void DbGrid::update_data() {
   if (!editor_ || !editor_->modified()) return;
   data::Field* f = selected_field();
   if (!f) return;
+  // Text changed without a keystroke that starts editing (pasted, undone)
+  // goes into the current row, which is the row under the editor.
+  if (!link_->editing() && !link_->edit()) {
+    editor_->set_modified(false);
+    return;
+  }
   std::string text = editor_->text();
   editor_->set_modified(false);
   f->set_text(text);

@@ -13,7 +13,11 @@
 // row, or the focus leaving the editor) and when the data set asks its
 // controls for pending edits before a post. Typing puts the data set into
 // edit state first; a numeric field refuses, with a beep, printable
-// characters that cannot be part of a number.
+// characters that cannot be part of a number. The text belongs to the row
+// it was typed into: when the data set stops editing that row without
+// taking the text (cancel, delete, close) the text is dropped and the
+// editor shows the current row's value; another row becoming current
+// closes the editor.
 //
 // Keys (after on_key_down): arrows, PageUp/PageDown, Home/End move; Tab and
 // Shift+Tab move between cells (options.tabs); Escape cancels the pending
@@ -167,6 +171,8 @@ class DbGrid : public Control {
   friend class GridEditor;
 
   void data_changed();
+  void editing_changed();
+  void show_current_value();
   void scrolled();
   void record_changed(data::Field* field);
   void make_current_visible();

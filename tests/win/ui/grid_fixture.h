@@ -3,6 +3,7 @@
 // directory under the Wine temp folder, reached through an alias of its own,
 // and a data::Table with its data source over it.
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct Line {
   double bedrag;
   bool operator==(const Line&) const = default;
 };
+
+inline void PrintTo(const Line& line, std::ostream* out) { *out << '"' << line.omschrijving << "\" " << line.bedrag; }
 
 class LinesDb {
  public:

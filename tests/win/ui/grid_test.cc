@@ -445,3 +445,80 @@ TEST_F(GridTest, TextThatANumberFieldRefusesReachesTheExceptionHook) {
 }
 
 }  // namespace
+
+// The cell editor's text belongs to the row it was typed into. When that
+// row goes away or changes under the editor, the text must reach no other
+// row, and the next key must not fail on a row that is not being edited.
+TEST_F(GridTest, TheEditorsTextNeverLandsOnAnotherRow) {
+  const struct {
+    const char* what;
+    std::function<void(data::Table&)> change;
+    const char* typed_after;  // typed after the change, before Down
+    std::vector<uitest::Line> stored;
+  } cases[] = {
+      {"delete", [](data::Table& t) { t.remove(); }, "", {{"Gas", 50}}},
+      {"delete, then typing", [](data::Table& t) { t.remove(); }, "X", {{"X", 50}}},
+      {"delete and refresh", [](data::Table& t) { t.remove(); t.refresh(); }, "X", {{"X", 50}}},
+      {"cancel", [](data::Table& t) { t.cancel(); }, "X", {{"X", 100}, {"Gas", 50}}},
+      // A refresh or a move posts the pending row first: the text stays with it.
+      {"refresh", [](data::Table& t) { t.refresh(); }, "", {{"12", 100}, {"Gas", 50}}},
+      {"another row made current", [](data::Table& t) { t.set_rec_no(2); }, "", {{"12", 100}, {"Gas", 50}}},
+      {"closed and opened again", [](data::Table& t) { t.close(); t.open(); }, "", {{"Huur", 100}, {"Gas", 50}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    build({{"Huur", 100}, {"Gas", 50}});
+    std::vector<std::string> errors;
+    app.on_exception = [&](base::Component*, const std::exception& e) { errors.push_back(e.what()); };
+    std::string shown = "<no editor>";
+    std::string expected_shown;
+    driver.run(*form, [&](uitest::Driver& d) {
+      d.on_ui([&] { grid->set_focus(); });
+      d.type("12");  // opens the editor on the first row's description
+      d.on_ui([&] {
+        c.change(db->table);
+        if (grid->editor_mode()) {
+          shown = grid->editor()->text() + (grid->editor()->modified() ? " (modified)" : "");
+          data::Field* f = grid->selected_field();
+          expected_shown = f ? f->edit_text() : "";
+        } else {
+          expected_shown = "<no editor>";
+        }
+      });
+      d.type(c.typed_after);
+      d.key(VK_DOWN);
+      d.on_ui([&] {
+        if (data::is_editing(db->table.state()) && db->table.modified()) db->table.post();
+      });
+    });
+    EXPECT_EQ(shown, expected_shown) << "the editor shows the current row's value";
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(db->stored(), c.stored);
+    form = nullptr;
+  }
+}
+
+// Pasting into an open editor changes its text without a keystroke that
+// starts editing; the text still goes into the row under the editor.
+TEST_F(GridTest, PastedTextGoesIntoTheRowUnderTheEditor) {
+  build({{"Huur", 100}, {"Gas", 50}});
+  std::vector<std::string> errors;
+  app.on_exception = [&](base::Component*, const std::exception& e) { errors.push_back(e.what()); };
+  driver.run(*form, [&](uitest::Driver& d) {
+    d.on_ui([&] {
+      grid->set_focus();
+      ASSERT_TRUE(OpenClipboard(nullptr));
+      EmptyClipboard();
+      HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 6);
+      memcpy(GlobalLock(text), "Fiets", 6);
+      GlobalUnlock(text);
+      SetClipboardData(CF_TEXT, text);
+      CloseClipboard();
+    });
+    d.key(VK_RETURN);  // opens the editor, nothing typed
+    d.key('V', ui::kCtrl);
+    d.key(VK_DOWN);
+  });
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_EQ(db->stored(), (std::vector<uitest::Line>{{"Fiets", 100}, {"Gas", 50}}));
+}
