@@ -77,6 +77,12 @@ void SpeedButton::handle_message(Message& m) {
       if (!pressed_) return;
       pressed_ = false;
       ReleaseCapture();
+      // Where the button goes up decides, not the hover state: a leave
+      // notice can come in between when the system is busy.
+      POINT p = {static_cast<short>(LOWORD(m.lparam)), static_cast<short>(HIWORD(m.lparam))};
+      RECT r;
+      GetClientRect(handle(), &r);
+      hot_ = PtInRect(&r, p);
       invalidate();
       if (hot_) click();
       return;

@@ -1,8 +1,9 @@
 #pragma once
 // SpeedButton: a flat picture button, 40 by 40 by default, that never takes
 // the focus. It shows a raised edge while the mouse is over it and a lowered
-// one while pressed; a click (press and release over it) runs on_click. A
-// disabled button draws its picture in greys and ignores the mouse.
+// one while pressed; a click (press and release over it, judged by where
+// the button goes up) runs on_click. A disabled button draws its picture in
+// greys and ignores the mouse.
 #include <functional>
 
 #include "platform/ui/control.h"

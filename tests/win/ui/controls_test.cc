@@ -233,6 +233,42 @@ TEST_F(ControlsTest, ToolBarPaintHandlerTextOutlastsRepaints) {
   EXPECT_EQ(ground, 0x0000BF00u);
 }
 
+// A click is a press and a release over the button, judged by where the
+// button goes up: a mouse-leave notice that arrives between the two (a late
+// hover check of a busy system) does not lose it.
+TEST_F(ControlsTest, SpeedButtonClicksWhenTheButtonGoesUpOverIt) {
+  auto* bar = new ui::ToolBar(form);
+  auto* button = new ui::SpeedButton(bar, 0, ui::Glyph::man_face);
+  int clicks = 0;
+  button->on_click = [&](ui::SpeedButton&) { ++clicks; };
+  const LPARAM inside = MAKELPARAM(20, 20), outside = MAKELPARAM(60, 20);
+  const struct {
+    const char* what;
+    std::vector<std::pair<UINT, LPARAM>> messages;
+    int clicks;
+  } cases[] = {
+      {"press and release", {{WM_LBUTTONDOWN, inside}, {WM_LBUTTONUP, inside}}, 1},
+      {"a leave notice in between", {{WM_LBUTTONDOWN, inside}, {WM_MOUSELEAVE, 0}, {WM_LBUTTONUP, inside}}, 1},
+      {"released beside it", {{WM_LBUTTONDOWN, inside}, {WM_MOUSEMOVE, outside}, {WM_LBUTTONUP, outside}}, 0},
+      {"moved off and back",
+       {{WM_LBUTTONDOWN, inside}, {WM_MOUSEMOVE, outside}, {WM_MOUSEMOVE, inside}, {WM_LBUTTONUP, inside}},
+       1},
+      {"released without a press", {{WM_LBUTTONUP, inside}}, 0},
+  };
+  std::vector<int> got;
+  driver.run(*form, [&](uitest::Driver& d) {
+    for (const auto& c : cases) {
+      d.on_ui([&] {
+        clicks = 0;
+        for (const auto& [msg, at] : c.messages) SendMessageA(button->handle(), msg, msg == WM_LBUTTONUP ? 0 : MK_LBUTTON, at);
+        got.push_back(clicks);
+      });
+    }
+  });
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], cases[i].clicks) << cases[i].what;
+}
+
 TEST_F(ControlsTest, SpeedButtonPicturesAreDrawnAndGreyWhenDisabled) {
   auto* bar = new ui::ToolBar(form);
   bar->set_color(ui::kSilver);
