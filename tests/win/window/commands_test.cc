@@ -3,6 +3,9 @@
 // redirection of the overview page.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/data/table.h"
 #include "platform/ui/db_edit.h"
 #include "platform/ui/db_grid.h"
@@ -185,17 +188,47 @@ TEST_F(CommandsTest, TheWasteBinOnAnEmptyListDoesNothing) {
   EXPECT_TRUE(stray_boxes().empty()) << stray_boxes().front();
 }
 
-// Up asks for the previous control in tab order and still reaches the grid:
-// on the loss page the grid is the only control that takes the focus.
-TEST_F(CommandsTest, UpMovesTheGridRowAndTheFocusStaysOnTheOnlyTabStop) {
+// The next-control messages (WM_NEXTDLGCTL) the window's thread takes from
+// its queue, seen by a message hook on that thread, as "wParam,lParam".
+std::vector<std::string>* g_next_control_messages = nullptr;
+HWND g_next_control_window = nullptr;
+
+LRESULT CALLBACK RecordNextControlMessage(int code, WPARAM removed, LPARAM lp) {
+  const MSG* m = reinterpret_cast<const MSG*>(lp);
+  if (code == HC_ACTION && removed == PM_REMOVE && g_next_control_messages && m->message == WM_NEXTDLGCTL &&
+      m->hwnd == g_next_control_window)
+    g_next_control_messages->push_back(std::to_string(m->wParam) + "," + std::to_string(m->lParam));
+  return CallNextHookEx(nullptr, code, removed, lp);
+}
+
+// Up asks for the previous control in tab order: the window posts itself
+// WM_NEXTDLGCTL (1, 0) and its loop handles it after the key. On the loss
+// page the grid is the only control that takes the focus, so the focus
+// comes back to it, and the grid still moves its row.
+TEST_F(CommandsTest, UpPostsThePreviousControlMessageAndTheGridMovesItsRow) {
   AddLoss(7, "Tweede eigen verlies", 300, "1");
+  std::vector<std::string> posted;
+  HHOOK hook = nullptr;
   Call({}, [&](uitest::Driver& d) {
+    OnWindow(d, [&](TFrm_Hoofd& w) {
+      g_next_control_messages = &posted;
+      g_next_control_window = w.handle();
+      hook = SetWindowsHookExA(WH_GETMESSAGE, RecordNextControlMessage, nullptr, GetCurrentThreadId());
+    });
+    ASSERT_NE(hook, nullptr);
     d.key(VK_DOWN);
-    OnWindow(d, [](TFrm_Hoofd&) { EXPECT_EQ(Losses().rec_no(), 2); });
+    OnWindow(d, [&](TFrm_Hoofd&) {
+      EXPECT_EQ(Losses().rec_no(), 2);
+      EXPECT_TRUE(posted.empty()) << "Down posted " << posted.front();
+    });
     d.key(VK_UP);
-    OnWindow(d, [](TFrm_Hoofd& w) {
+    d.wait_until([&] { return !posted.empty(); });
+    OnWindow(d, [&](TFrm_Hoofd& w) {
+      EXPECT_EQ(posted, std::vector<std::string>{"1,0"});
       EXPECT_EQ(Losses().rec_no(), 1);
       EXPECT_EQ(w.active_control(), w.DBGrid_Verliezen);
+      UnhookWindowsHookEx(hook);
+      g_next_control_messages = nullptr;
     });
     d.key(VK_F12);
   });
