@@ -25,6 +25,11 @@
 //   alive           the host still runs and its loss window is visible
 //   caption:TEXT    the loss window's caption is TEXT
 //   host-hidden     host.exe's own window is hidden
+//   banner:N        wait until the toolbar shows declarant N's banner colour
+//                   (red for 1, green for 2): a switch has taken effect
+//   random:SEED:N   N random steps of a user (random_input.h); a message box
+//                   that shows up is logged and answered with Enter, and the
+//                   step fails afterwards when any did
 //   exit            wait for the host to end (the window was closed)
 //   kill            end the host by its process handle
 //   wait:MS         let time pass
@@ -41,6 +46,7 @@
 #include "tests/e2e/driver/host_process.h"
 #include "tests/e2e/driver/host_windows.h"
 #include "tests/e2e/driver/input.h"
+#include "tests/e2e/driver/random_input.h"
 #include "tests/e2e/driver/screen_capture.h"
 
 namespace {
@@ -104,6 +110,8 @@ class Session {
     else if (verb == "alive") alive();
     else if (verb == "caption") caption(arg);
     else if (verb == "host-hidden") host_hidden();
+    else if (verb == "banner") banner(arg);
+    else if (verb == "random") random_user(arg);
     else if (verb == "exit") expect_exit();
     else if (verb == "kill") host_->terminate();
     else if (verb == "wait") Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));
@@ -221,6 +229,49 @@ class Session {
   void host_hidden() {
     if (e2e::wait_for_window(host_->id(), kHostCaption, nullptr, 0))
       throw StepFailed("host.exe's own window is still visible");
+  }
+
+  void banner(const std::string& arg) {
+    int declarant = std::atoi(arg.c_str());
+    if (declarant != 1 && declarant != 2) throw StepFailed("banner wants 1 or 2");
+    COLORREF want = declarant == 1 ? RGB(255, 0, 0) : RGB(0, 191, 0);
+    // Right of the toolbar's buttons, left of its caption.
+    POINT at = e2e::client_point(need_window(), 220, 20);
+    HDC screen = GetDC(nullptr);
+    COLORREF seen = CLR_INVALID;
+    for (int i = 0; i < 100; ++i) {
+      seen = GetPixel(screen, at.x, at.y);
+      if (seen == want) break;
+      Sleep(100);
+    }
+    ReleaseDC(nullptr, screen);
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "%06lX", static_cast<unsigned long>(seen));
+    log_ << "  banner colour 0x" << colour << "\n";
+    if (seen != want) throw StepFailed("the banner does not show declarant " + arg + " within 10 s");
+  }
+
+  void random_user(const std::string& arg) {
+    unsigned seed = 0;
+    int count = 0;
+    if (std::sscanf(arg.c_str(), "%u:%d", &seed, &count) != 2 || count < 0) throw StepFailed("random wants SEED:N");
+    int boxes = 0;
+    std::vector<std::string> steps = e2e::random_steps(seed, count);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      log_ << "  random " << i + 1 << ": " << steps[i] << "\n";
+      log_.flush();
+      run(steps[i]);
+      if (HWND box = e2e::wait_for_dialog(host_->id(), 0)) {
+        ++boxes;
+        log_ << "  message box: " << e2e::window_texts(box);
+        e2e::bring_to_front(box);
+        key("ENTER");
+        for (int j = 0; j < 50 && IsWindow(box) && IsWindowVisible(box); ++j) Sleep(100);
+        if (IsWindow(box) && IsWindowVisible(box)) throw StepFailed("the message box did not close on Enter");
+        e2e::bring_to_front(need_window());
+      }
+    }
+    if (boxes > 0) throw StepFailed(std::to_string(boxes) + " message boxes in ordinary typing (logged above)");
   }
 
   void expect_exit() {

@@ -63,9 +63,9 @@ case_partner_switch() {
   make_household "$db"
   add window key:INSERT; line "Verlies 2001" 1000
   add shot:verliezen-belastingplichtige key:PGDN caption:Overzicht shot:overzicht-belastingplichtige key:PGUP
-  add toolbar:4 "caption:Nog te verrekenen verliezen uit Box I" key:INSERT; line "Verlies partner" 250
+  add toolbar:4 banner:2 "caption:Nog te verrekenen verliezen uit Box I" key:INSERT; line "Verlies partner" 250
   add shot:verliezen-partner key:PGDN shot:overzicht-partner key:PGUP
-  add toolbar:3 key:INSERT; line "Verlies 2003" 500
+  add toolbar:3 banner:1 key:INSERT; line "Verlies 2003" 500
   drive "${steps[@]}" key:F12 exit -- "${host_args[@]}"
   expect_host_output <<'EOF'
 LastDeclarant=1
@@ -87,7 +87,7 @@ EOF
 # total is stored, and the belastingplichtige's total (no lines) is 0.
 case_partner_last() {
   make_household "$db"
-  add window toolbar:4 key:INSERT; line "Verlies partner" 300
+  add window banner:1 toolbar:4 banner:2 key:INSERT; line "Verlies partner" 300
   drive "${steps[@]}" key:F12 exit -- "${host_args[@]}"
   expect_host_output <<'EOF'
 LastDeclarant=2
@@ -171,6 +171,39 @@ EOF
 Verliezen|1|3|Verlies van nummer 3|100.00|1
 Verliezen|3|7|Verlies 2002|250.00|1
 Verliezen|4|7|Partnerverlies|50.00|2
+B_Totalen|1|3|100.00
+B_Totalen|2|7|250.00
+P_Totalen|1|7|
+EOF
+}
+
+# The cell editor does not outlive its line: "12" typed into the first
+# line's description, then the waste bin deletes that line. Down then moves
+# on without a message box and the other line keeps its description; typed
+# on, the editor holds the other line's own value, which the typing
+# replaces as in a freshly opened cell. "12" is stored nowhere.
+editor_after_delete() {
+  local typed_after=("$@")
+  make_household "$db"
+  add_line "$db" 7 1 "Verlies 2001" 1000
+  add_line "$db" 7 1 "Verlies 2002" 250
+  drive window type:12 toolbar:1 "${typed_after[@]}" key:DOWN no-dialog key:F12 exit -- "${host_args[@]}"
+}
+case_editor_after_delete() {
+  editor_after_delete
+  expect_pxlib "$db" <<'EOF'
+Verliezen|1|3|Verlies van nummer 3|100.00|1
+Verliezen|3|7|Verlies 2002|250.00|1
+B_Totalen|1|3|100.00
+B_Totalen|2|7|250.00
+P_Totalen|1|7|
+EOF
+}
+case_editor_after_delete_typing_on() {
+  editor_after_delete type:X
+  expect_pxlib "$db" <<'EOF'
+Verliezen|1|3|Verlies van nummer 3|100.00|1
+Verliezen|3|7|X|250.00|1
 B_Totalen|1|3|100.00
 B_Totalen|2|7|250.00
 P_Totalen|1|7|
@@ -264,7 +297,7 @@ case_two_calls() {
   make_household "$db"
   add window key:INSERT; line "Eerste aanroep" 1000; add key:F12
   add window "caption:Nog te verrekenen verliezen uit box I" key:INSERT; line "Tweede aanroep" 500
-  add toolbar:4 key:INSERT; line "Partner, tweede aanroep" 200
+  add toolbar:4 banner:2 key:INSERT; line "Partner, tweede aanroep" 200
   drive "${steps[@]}" key:F12 exit -- "${host_args[@]}" --calls 2
   expect_host_output <<'EOF'
 call 1
@@ -285,6 +318,54 @@ B_Totalen|1|3|100.00
 B_Totalen|2|7|1500.00
 P_Totalen|1|7|200.00
 EOF
+}
+
+# A seeded random user: keys, descriptions, amounts, the waste bin and both
+# declarant buttons, then F12. No message box may show up; afterwards only
+# number 7's lines have changed, every line has an ID, and 7's stored totals
+# equal its lines. VZ_E2E_RANDOM_SEED (default 1), VZ_E2E_RANDOM_STEPS
+# (default 120) and VZ_E2E_RANDOM_SESSIONS (default 1, one seed after the
+# other) give longer runs.
+case_random_session() {
+  local seed="${VZ_E2E_RANDOM_SEED:-1}" steps_per="${VZ_E2E_RANDOM_STEPS:-150}"
+  local sessions="${VZ_E2E_RANDOM_SESSIONS:-1}" n
+  for ((n = 0; n < sessions; n++)); do
+    make_household "$db"
+    add_line "$db" 7 1 "Verlies 2001" 1000
+    add_line "$db" 7 1 "Verlies 2002" 250
+    add_line "$db" 7 2 "Partnerverlies" 50
+    add_line "$db" 5 1 "Verlies van nummer 5" 75
+    "$lossdb" sql "$db" "UPDATE B_Totalen SET VERLIEZEN = 1250 WHERE ID = 7" >/dev/null
+    "$lossdb" sql "$db" "UPDATE P_Totalen SET VERLIEZEN = 50 WHERE ID = 7" >/dev/null
+    others "$db" >"$work/others-before.txt"
+    echo "random session: seed $((seed + n)), $steps_per steps"
+    drive window "random:$((seed + n)):$steps_per" key:F12 exit -- "${host_args[@]}"
+    others "$db" >"$work/others-after.txt"
+    expect_same "the rows of the other belastingplichtigen" "$work/others-after.txt" <"$work/others-before.txt"
+    "$lossdb" dump "$db" Verliezen >"$work/dump-Verliezen.csv" || fail "lossdb dump Verliezen failed"
+    awk -F, 'NR > 1 && $2 == "" { bad = 1 } END { exit bad }' "$work/dump-Verliezen.csv" \
+      || fail "a loss line has no ID"
+    expect_total_of_lines "$db" B_Totalen 1
+    expect_total_of_lines "$db" P_Totalen 2
+    expect_checked "$db"
+  done
+}
+
+# others DIR: every loss line and total row that is not number 7's.
+others() {
+  "$lossdb" dump "$1" Verliezen | awk -F, 'NR > 1 && $2 != "7"'
+  "$lossdb" dump "$1" B_Totalen | awk -F, 'NR > 1 && $2 != "7" { print "B", $0 }'
+  "$lossdb" dump "$1" P_Totalen | awk -F, 'NR > 1 && $2 != "7" { print "P", $0 }'
+}
+
+# expect_total_of_lines DIR TABLE AANGEVER: 7's VERLIEZEN in TABLE is the sum
+# of 7's lines of that declarant.
+expect_total_of_lines() {
+  local dir="$1" table="$2" aangever="$3" sum total
+  sum="$("$lossdb" dump "$dir" Verliezen | awk -F, -v a="$aangever" \
+    'NR > 1 && $2 == "7" && $NF == a { s += $(NF - 1) } END { printf "%.2f", s }')"
+  total="$("$lossdb" dump "$dir" "$table" | awk -F, 'NR > 1 && $2 == "7" { print $3 }')"
+  [ "$total" = "$sum" ] || fail "$table holds $total for 7, its lines (AANGEVER $aangever) add up to $sum"
 }
 
 type "case_$case" >/dev/null 2>&1 || fail "no such case"
