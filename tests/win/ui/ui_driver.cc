@@ -130,11 +130,13 @@ bool Driver::wait_until(const std::function<bool()>& condition, int timeout_ms) 
 }
 
 void Driver::settle() {
-  // Input goes through the server queue; give the UI thread a moment, then
-  // make sure it has gone round its loop.
-  Sleep(60);
-  on_ui([] {});
+  // Work sent with on_ui runs before the input and the posted messages that
+  // wait in the UI thread's queue, so a fixed pause is not enough on a busy
+  // machine: wait until the queue holds neither (a key's character is
+  // posted when the key is handled), then once more round the loop.
   Sleep(20);
+  wait_until([] { return (HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE)) & (QS_INPUT | QS_POSTMESSAGE)) == 0; },
+             10000);
   on_ui([] {});
 }
 
