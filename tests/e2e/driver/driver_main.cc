@@ -23,7 +23,8 @@
 //   dialog:TEXT     wait for a message box whose texts hold TEXT, press Enter
 //   no-dialog       fail if a message box shows up within a second
 //   alive           the host still runs and its loss window is visible
-//   caption:TEXT    the loss window's caption is TEXT
+//   caption:TEXT    the loss window's caption is TEXT (within 10 s: a busy
+//                   host may still be handling the key that changes it)
 //   host-hidden     host.exe's own window is hidden
 //   banner:N        wait until the toolbar shows declarant N's banner colour
 //                   (red for 1, green for 2): a switch has taken effect
@@ -221,7 +222,11 @@ class Session {
 
   void caption(const std::string& expected) {
     char text[512] = {};
-    GetWindowTextA(need_window(), text, sizeof text);
+    for (int i = 0; i < 100; ++i) {
+      GetWindowTextA(need_window(), text, sizeof text);
+      if (expected == text) break;
+      Sleep(100);
+    }
     log_ << "  caption \"" << text << "\"\n";
     if (expected != text) throw StepFailed("the loss window has another caption");
   }
