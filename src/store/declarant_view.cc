@@ -149,9 +149,12 @@ void CloseDeclarantView() {
   // rows; storing a total for a half-open one would overwrite the stored
   // total with whatever Tbl_Totalen happens to show.
   if (view_complete) {
-    // Whichever route closes the view, a line changed since the last
-    // recomputation (the settling above included) is counted before the
-    // total is stored. Nothing runs while the totals are current.
+    // Whichever route closes the view, the lines are counted before the
+    // total is stored, also when the flag says the totals are current (the
+    // statement then changes nothing): every line is saved when it is
+    // posted, so a host that died after a post left the lines on disk and
+    // the total behind, and this heals it.
+    entry::call_state().totals_current = false;
     RecomputeTotals();
     StoreTotal(dm, entry::call_state().declarant);
   }

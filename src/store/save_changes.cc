@@ -12,6 +12,14 @@ void SaveChanges(data::DataSet& dataset) {
   engine::DbiSaveChanges(table->cursor());
 }
 
+void SaveNow(data::DataSet& dataset) {
+  auto* table = dynamic_cast<data::Table*>(&dataset);
+  if (table == nullptr || table->cursor() == nullptr) return;
+  const int code = engine::DbiSaveChanges(table->cursor());
+  if (code != engine::DBIERR_NONE)
+    throw base::DbError(table->table_name() + ": changes could not be saved", code);
+}
+
 void PostSaveAndRefresh(data::DataSet& dataset) {
   dataset.post();
   SaveChanges(dataset);

@@ -23,11 +23,16 @@
 //   dialog:TEXT     wait for a message box whose texts hold TEXT, press Enter
 //   no-dialog       fail if a message box shows up within a second
 //   alive           the host still runs and its loss window is visible
-//   caption:TEXT    the loss window's caption is TEXT
+//   caption:TEXT    the loss window's caption is (or within 5 s becomes) TEXT
 //   host-hidden     host.exe's own window is hidden
 //   exit            wait for the host to end (the window was closed)
 //   kill            end the host by its process handle
 //   wait:MS         let time pass
+//   front           bring the loss window found last to the foreground again
+//   signal:FILE     create FILE (tells a script or another driver how far this
+//                   session got)
+//   wait-file:FILE  wait up to 120 s until FILE exists (another session got
+//                   that far)
 #include <windows.h>
 
 #include <cstdio>
@@ -107,6 +112,9 @@ class Session {
     else if (verb == "exit") expect_exit();
     else if (verb == "kill") host_->terminate();
     else if (verb == "wait") Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));
+    else if (verb == "front") front();
+    else if (verb == "signal") signal(arg);
+    else if (verb == "wait-file") wait_file(arg);
     else throw StepFailed("unknown step");
   }
 
@@ -133,6 +141,24 @@ class Session {
       throw StepFailed("the earlier call's window is still shown");
     if (!e2e::bring_to_front(window_)) throw StepFailed("the loss window did not come to the foreground");
     host_->settle();
+  }
+
+  void front() {
+    if (!e2e::bring_to_front(need_window())) throw StepFailed("the loss window did not come to the foreground");
+    host_->settle();
+  }
+
+  void signal(const std::string& path) {
+    std::ofstream file(path, std::ios::binary);
+    if (!file) throw StepFailed("cannot create " + path);
+  }
+
+  void wait_file(const std::string& path) {
+    for (int i = 0; i < 1200; ++i) {
+      if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+      Sleep(100);
+    }
+    throw StepFailed("no " + path + " within 120 s");
   }
 
   void key(const std::string& chord) {
@@ -211,9 +237,14 @@ class Session {
     if (!IsWindowVisible(need_window())) throw StepFailed("the loss window is hidden");
   }
 
+  // Waits up to 5 s: the key that changes the caption may still be on its way.
   void caption(const std::string& expected) {
     char text[512] = {};
-    GetWindowTextA(need_window(), text, sizeof text);
+    for (int i = 0; i < 50; ++i) {
+      GetWindowTextA(need_window(), text, sizeof text);
+      if (expected == text) break;
+      Sleep(100);
+    }
     log_ << "  caption \"" << text << "\"\n";
     if (expected != text) throw StepFailed("the loss window has another caption");
   }
