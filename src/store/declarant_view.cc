@@ -8,6 +8,7 @@
 #include "platform/engine/directory_files.h"
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
+#include "src/store/engine_messages.h"
 #include "src/store/save_changes.h"
 #include "src/store/screen.h"
 #include "src/store/totals.h"
@@ -118,7 +119,7 @@ void OpenDeclarantView() {
     view_complete = true;
   } catch (const std::exception& e) {
     if (IsSilentAbort(e)) throw;
-    ShowErrorDialog(std::string("Fout bij openen tabellen ") + "\n\r" + e.what());
+    ShowErrorDialog(std::string("Fout bij openen tabellen ") + "\n\r" + UserMessage(e));
   }
 }
 
@@ -134,7 +135,7 @@ void EnsureTotalsRow(data::Table& table, int32_t id) {
     table.refresh();
   } catch (const std::exception& e) {
     if (IsSilentAbort(e)) throw;
-    ShowErrorDialog(std::string("Fout: Fill ") + "\n" + e.what());
+    ShowErrorDialog(std::string("Fout: Fill ") + "\n" + UserMessage(e));
   }
 }
 

@@ -240,12 +240,13 @@ EOF
   grep -qx 'Verliezen|2|5|Verlies 2006|300.00|1' "$work/pxlib.txt" || fail "the line of 5 was not stored"
 }
 
-# The tables cannot be opened: the window says so, stays usable (the pages
-# still change), closes with F12, and nothing is written.
+# The tables cannot be opened: the window says so in Dutch, stays usable (the
+# pages still change), closes with F12, and nothing is written.
 case_open_fails_missing_directory() {
   drive "dialog:Fout bij openen tabellen " window alive key:PGDN caption:Overzicht key:PGUP \
     "caption:Nog te verrekenen verliezen uit Box I" key:F12 dialog:Fout exit -- "${host_args[@]}"
   [ ! -e "$db" ] || fail "the session created $db"
+  expect_box_text "De map van de database is niet gevonden"
 }
 
 case_open_fails_damaged_table() {
@@ -256,6 +257,7 @@ case_open_fails_damaged_table() {
     key:PGUP key:INSERT dialog:gesloten key:F12 dialog:Fout exit -- "${host_args[@]}"
   fingerprint "$db" >"$work/after.txt"
   expect_same "the files after the session" "$work/after.txt" <"$work/before.txt"
+  expect_box_text "De tabel Verliezen.db is beschadigd"
 }
 
 # A host that dies with the window open keeps the line the user posted:

@@ -128,6 +128,12 @@ expect_host_output() {
   expect_same "host.exe's output" "$work/host.out"
 }
 
+# expect_box_text TEXT: a message box of the session showed TEXT (the driver
+# logs the texts of every box it answers).
+expect_box_text() {
+  grep -qF "$1" "$work/driver.log" || fail "no message box said \"$1\" (driver log above)"
+}
+
 # expect_checked DIR: lossdb check finds every table and index in order.
 expect_checked() {
   "$lossdb" check "$1" >"$work/check.txt" 2>&1 || { cat "$work/check.txt" >&2; fail "lossdb check $1 failed"; }

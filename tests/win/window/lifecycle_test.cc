@@ -193,11 +193,13 @@ TEST_F(LifecycleTest, TheExceptionHookShowsWhatRecoveryLeaves) {
 }
 
 // The totals-current flag is the library's, not the call's: a call that
-// starts with it set recomputes nothing until a loss line changes.
-TEST_F(LifecycleTest, TheTotalsFlagCarriesOverFromOneCallToTheNext) {
+// starts with it set recomputes nothing on the way (leaving the page
+// "Verliezen" shows the stored total as it is), but its closing counts the
+// lines all the same, so a stale total is healed whatever the flag says.
+TEST_F(LifecycleTest, TheTotalsFlagCarriesOverFromOneCallToTheNextAndTheClosingCountsAnyway) {
   const struct {
     bool totals_current;
-    double stored;
+    double shown;
   } cases[] = {{true, 999}, {false, 1250}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.totals_current ? "flag set" : "flag cleared");
@@ -209,12 +211,15 @@ TEST_F(LifecycleTest, TheTotalsFlagCarriesOverFromOneCallToTheNext) {
     entry::call_state().totals_current = c.totals_current;
     CallArgs args;
     args.id = 8;
+    double shown = 0;
     // Away from the grid, so that closing commits no line of its own.
     Call(args, [&](uitest::Driver& d) {
       d.key(VK_NEXT);
+      d.on_ui([&] { shown = store::DataModule1->Tbl_TotalenVERLIEZEN->as_float(); });
       d.key(VK_F12);
     });
-    EXPECT_EQ(StoredTotal("B_Totalen", 8), c.stored);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(StoredTotal("B_Totalen", 8), 1250);
     EXPECT_TRUE(entry::call_state().totals_current);
     TearDown();
     SetUp();
