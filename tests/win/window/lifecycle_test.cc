@@ -192,6 +192,27 @@ TEST_F(LifecycleTest, TheExceptionHookShowsWhatRecoveryLeaves) {
   EXPECT_NE(box.find("Proeffout in het venster"), std::string::npos) << box;
 }
 
+void CALLBACK ThrowEngineErrorLater(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  ui::handle_exception(nullptr, base::DbError("Verliezen.db: table is in use, another program is changing it; "
+                                              "cannot change it (waited 5.00 s for Z:\\db\\Verliezen.db.lck)",
+                                              engine::DBIERR_LOCKED));
+}
+
+// An engine failure that reaches the hook is shown in Dutch, naming the
+// table; the engine's English text stays out of the box.
+TEST_F(LifecycleTest, TheExceptionHookShowsAnEngineFailureInDutch) {
+  std::string box;
+  Call({}, [&](uitest::Driver& d) {
+    d.key(VK_NEXT);  // on the page "Overzicht" no recovery from bad input takes it
+    d.on_ui([] { SetTimer(nullptr, 0, 10, &ThrowEngineErrorLater); });
+    box = d.answer_message_box(IDOK);
+    d.key(VK_F12);
+  });
+  EXPECT_NE(box.find("De tabel Verliezen.db is in gebruik"), std::string::npos) << box;
+  EXPECT_EQ(box.find("table is in use"), std::string::npos) << box;
+}
+
 // The totals-current flag is the library's, not the call's: a call that
 // starts with it set recomputes nothing on the way (leaving the page
 // "Verliezen" shows the stored total as it is), but its closing counts the
