@@ -2,6 +2,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/data/table.h"
+#include "platform/engine/cursor.h"
 #include "platform/engine/dbi.h"
 
 namespace store {
@@ -17,7 +18,7 @@ void SaveNow(data::DataSet& dataset) {
   if (table == nullptr || table->cursor() == nullptr) return;
   const int code = engine::DbiSaveChanges(table->cursor());
   if (code != engine::DBIERR_NONE)
-    throw base::DbError(table->table_name() + ": changes could not be saved", code);
+    throw base::DbError(table->cursor()->schema().table_name + ": changes could not be saved", code);
 }
 
 void PostSaveAndRefresh(data::DataSet& dataset) {
