@@ -30,6 +30,10 @@ constexpr int DBIERR_NOSUCHTABLE = 0x2A04;
 constexpr int DBIERR_KEYVIOL = 0x2601;
 constexpr int DBIERR_NOSUCHINDEX = 0x2710;
 constexpr int DBIERR_LOCKED = 0x2801;       // another program holds the table's lock
+constexpr int DBIERR_DAMAGED = 0x2101;      // a file is not a Paradox table, or is damaged
+constexpr int DBIERR_READERR = 0x2201;      // the files could not be read
+constexpr int DBIERR_DISKFULL = 0x2203;     // no room left on the disk for a save
+constexpr int DBIERR_INDEXOUTOFDATE = 0x2711;  // an index does not match its table's records
 
 // Writes the cursor's buffered changes to the files; returns an error code.
 int DbiSaveChanges(Cursor* cursor);

@@ -13,10 +13,17 @@
 #include "platform/engine/names.h"
 #include "platform/engine/record.h"
 #include "platform/engine/table_cursor.h"
+#include "platform/paradox/error_codes.h"
 #include "platform/paradox/field_codec.h"
 #include "platform/paradox/journal.h"
 
 namespace engine {
+
+static_assert(DBIERR_DAMAGED == paradox::kErrDamaged && DBIERR_READERR == paradox::kErrReadError &&
+                  DBIERR_WRITEERR == paradox::kErrWriteError && DBIERR_DISKFULL == paradox::kErrDiskFull &&
+                  DBIERR_KEYVIOL == paradox::kErrKeyViolation && DBIERR_INDEXOUTOFDATE == paradox::kErrIndexOutOfDate,
+              "the engine gives the file layer's codes on unchanged");
+
 namespace {
 
 using paradox::Bytes;
@@ -139,6 +146,13 @@ uint8_t block_code_for(const std::string& table, const std::vector<FieldDesc>& f
   throw base::DbError(table + ": records or index keys too large for a Paradox table");
 }
 
+// A save that failed for want of room says so; any other failure is a write
+// error, whatever the step that failed called it.
+int save_error_code(const base::Exception& e) {
+  const auto* db = dynamic_cast<const base::DbError*>(&e);
+  return db && db->code() == DBIERR_DISKFULL ? DBIERR_DISKFULL : DBIERR_WRITEERR;
+}
+
 }  // namespace
 
 std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, const std::string& file_name,
@@ -160,10 +174,10 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
   std::string index_path;
   if (h.file_type == paradox::kKeyedData) {
     auto px = find_in(names, stem + ".PX");
-    if (!px) throw base::DbError(file_name + ": primary index file (.PX) missing");
+    if (!px) throw base::DbError(file_name + ": primary index file (.PX) missing", DBIERR_DAMAGED);
     index_path = join_path(directory, *px);
   } else if (h.file_type != paradox::kUnkeyedData) {
-    throw base::DbError(file_name + ": not a Paradox table (an index file)");
+    throw base::DbError(file_name + ": not a Paradox table (an index file)", DBIERR_DAMAGED);
   }
   t->data_ = paradox::RecordFile::open(std::move(data_pager), index_path, file_name);
   auto schema = std::make_shared<TableSchema>();
@@ -202,12 +216,12 @@ void ParadoxTable::load_secondaries(const std::string& directory, const std::str
     std::string y_name = n;
     y_name[stem.size() + 1] = (ext[1] == 'X') ? 'Y' : 'y';
     auto y = find_in(names, y_name);
-    if (!y) throw base::DbError(name_ + ": secondary index " + n + " has no " + y_name + " file");
+    if (!y) throw base::DbError(name_ + ": secondary index " + n + " has no " + y_name + " file", DBIERR_DAMAGED);
     const std::string x_path = join_path(directory, n);
     FileHeader xh;
     auto x_pager = open_pager(x_path, n, xh);
     const int m = static_cast<int>(xh.fields.size()) - k - 1;
-    auto broken = [&](const std::string& what) { return base::DbError(n + ": secondary index does not fit " + name_ + " (" + what + ")"); };
+    auto broken = [&](const std::string& what) { return base::DbError(n + ": secondary index does not fit " + name_ + " (" + what + ")", DBIERR_DAMAGED); };
     if (m < 1 || xh.key_fields != m + k || xh.fields.back().code != paradox::kShort) throw broken("fields");
     for (int i = 0; i < k; ++i)
       if (!same_desc(xh.fields[m + i], data_fields[i])) throw broken("primary key fields");
@@ -224,7 +238,7 @@ void ParadoxTable::load_secondaries(const std::string& directory, const std::str
     s.file = paradox::RecordFile::open(std::move(x_pager), join_path(directory, *y), n, xh.case_insensitive ? m : 0);
     if (s.file->size() != data_->size())
       throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (" + std::to_string(s.file->size()) +
-                          " entries for " + std::to_string(data_->size()) + " records)");
+                          " entries for " + std::to_string(data_->size()) + " records)", DBIERR_INDEXOUTOFDATE);
     secondaries_.push_back(std::move(s));
   }
 }
@@ -396,7 +410,7 @@ void ParadoxTable::reload_files() {
   for (const auto& s : secondaries_)
     if (s.file->size() != data_->size())
       throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (" + std::to_string(s.file->size()) +
-                          " entries for " + std::to_string(data_->size()) + " records)");
+                          " entries for " + std::to_string(data_->size()) + " records)", DBIERR_INDEXOUTOFDATE);
 }
 
 void ParadoxTable::refuse_if_damaged() const {
@@ -479,7 +493,7 @@ Bytes ParadoxTable::record_of(int index, const Bytes& entry) {
   paradox::Slot slot = data_->find_in_block(hint, pk.data());
   if (!slot.valid()) slot = data_->find(pk.data());
   if (!slot.valid())
-    throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (an entry without its record)");
+    throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (an entry without its record)", DBIERR_INDEXOUTOFDATE);
   return data_->read(slot);
 }
 
@@ -588,7 +602,7 @@ Bytes ParadoxTable::update(const Bytes& old_record, Bytes new_record, const para
   for (size_t i = 0; i < secondaries_.size(); ++i) {
     Bytes e = order_entry(static_cast<int>(i), old_record);
     if (!secondaries_[i].file->find(e.data()).valid())
-      throw base::DbError(name_ + ": index '" + secondaries_[i].def.name + "' out of date (entry missing)");
+      throw base::DbError(name_ + ": index '" + secondaries_[i].def.name + "' out of date (entry missing)", DBIERR_INDEXOUTOFDATE);
     old_entries.push_back(std::move(e));
   }
   if (key_changed) {
@@ -637,7 +651,7 @@ void ParadoxTable::remove(const Bytes& record, const paradox::Slot& where) {
   for (size_t i = 0; i < secondaries_.size(); ++i) {
     Bytes e = order_entry(static_cast<int>(i), record);
     if (!secondaries_[i].file->find(e.data()).valid())
-      throw base::DbError(name_ + ": index '" + secondaries_[i].def.name + "' out of date (entry missing)");
+      throw base::DbError(name_ + ": index '" + secondaries_[i].def.name + "' out of date (entry missing)", DBIERR_INDEXOUTOFDATE);
     entries.push_back(std::move(e));
   }
   data_->erase(slot);
@@ -686,7 +700,7 @@ void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
     paradox::write_journal(journal_path_, parts, name_);
   } catch (const base::Exception& e) {
     // Nothing was written to the table: the changes stay for another try.
-    throw base::DbError(name_ + ": changes could not be saved (" + e.what() + ")", DBIERR_WRITEERR);
+    throw base::DbError(name_ + ": changes could not be saved (" + e.what() + ")", save_error_code(e));
   }
   LockFile::State state = lock_->read_state();
   try {
@@ -698,6 +712,7 @@ void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
     paradox::save_step();
     paradox::commit_journal(journal_path_, name_);
   } catch (const base::Exception& e) {
+    const int code = save_error_code(e);
     std::string outcome = "the table is kept as it was before";
     try {
       paradox::replay_journal(journal_path_, name_);
@@ -713,7 +728,7 @@ void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
     }
     seen_counter_ = state.counter;
     release_writer();
-    throw base::DbError(name_ + ": changes could not be saved (" + e.what() + "); " + outcome, DBIERR_WRITEERR);
+    throw base::DbError(name_ + ": changes could not be saved (" + e.what() + "); " + outcome, code);
   }
   ++state.counter;
   state.saving = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/base/errors.h"
+#include "platform/paradox/error_codes.h"
 #include "platform/paradox/field_codec.h"
 
 namespace paradox {
@@ -13,7 +14,7 @@ constexpr size_t kExtendedPart = 0x78;
 constexpr uint8_t kCaseFlagOffset = 0x2B;  // secondary index files only
 
 [[noreturn]] void damaged(const std::string& label, const std::string& what) {
-  throw base::DbError(label + ": damaged header (" + what + ")");
+  throw base::DbError(label + ": damaged header (" + what + ")", kErrDamaged);
 }
 
 size_t table_name_length(uint8_t version) { return version >= kVersion7 ? 261 : 79; }
@@ -36,7 +37,7 @@ size_t field_info_offset(const FileHeader& h) { return h.has_extended_part() ? k
 }  // namespace
 
 FileHeader parse_header(const Bytes& raw, const std::string& label) {
-  if (raw.size() < kFixedPart) throw base::DbError(label + ": not a Paradox table (file too short)");
+  if (raw.size() < kFixedPart) throw base::DbError(label + ": not a Paradox table (file too short)", kErrDamaged);
   FileHeader h;
   const uint8_t* p = raw.data();
   h.record_size = get_u16(p + 0x00);
@@ -46,7 +47,7 @@ FileHeader parse_header(const Bytes& raw, const std::string& label) {
   h.version = p[0x39];
   if (h.file_type > kSecondaryDataGInc || !valid_block_code(h.block_code) || h.version < 3 ||
       h.version > 0x0F || h.record_size == 0 || h.header_size < kFixedPart)
-    throw base::DbError(label + ": not a Paradox table");
+    throw base::DbError(label + ": not a Paradox table", kErrDamaged);
   if (h.header_size > raw.size()) damaged(label, "header size beyond the end of the file");
   h.num_records = get_u32(p + 0x06);
   h.used_blocks = get_u16(p + 0x0A);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/base/errors.h"
+#include "platform/paradox/error_codes.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -332,12 +333,14 @@ void write_journal(const std::string& journal_path, const std::vector<JournalFil
   } catch (const JournalLink& e) {
     throw base::DbError(label + ": " + e.what());
   }
-  if (!out) throw base::DbError(label + ": cannot create the journal " + journal_path);
+  if (!out) throw base::DbError(label + ": cannot create the journal " + journal_path, write_error_code(errno));
+  errno = 0;
   const bool ok = std::fwrite(b.data(), 1, b.size(), out) == b.size() && sync_file(out);
+  const int write_errno = errno;
   std::fclose(out);
   if (!ok) {
     disarm(journal_path);
-    throw base::DbError(label + ": cannot write the journal " + journal_path);
+    throw base::DbError(label + ": cannot write the journal " + journal_path, write_error_code(write_errno));
   }
   if (made_new) sync_directory(dir_name(journal_path));
   save_step();

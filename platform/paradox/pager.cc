@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "platform/base/errors.h"
+#include "platform/paradox/error_codes.h"
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -52,20 +53,20 @@ std::unique_ptr<Pager> Pager::open(const std::string& path, const std::string& l
     writable = false;
     f = std::fopen(path.c_str(), "rb");
   }
-  if (!f) throw base::DbError(label + ": file not found or not readable (" + path + ")");
+  if (!f) throw base::DbError(label + ": file not found or not readable (" + path + ")", kErrReadError);
   std::unique_ptr<Pager> pager(new Pager(path, label, f, writable));
   pager->file_size_ = file_size(f);
-  if (pager->file_size_ < 4) throw base::DbError(label + ": not a Paradox table (file too short)");
+  if (pager->file_size_ < 4) throw base::DbError(label + ": not a Paradox table (file too short)", kErrDamaged);
   // Headers are mostly 2 KiB: one read takes the size field and the header.
   Bytes head(static_cast<size_t>(std::min<uint64_t>(pager->file_size_, 0x800)));
-  if (!pager->read_at(0, head.data(), head.size())) throw base::DbError(label + ": cannot read the header");
+  if (!pager->read_at(0, head.data(), head.size())) throw base::DbError(label + ": cannot read the header", kErrReadError);
   const size_t header_size = get_u16(head.data() + 2);
-  if (header_size < 0x58) throw base::DbError(label + ": not a Paradox table");
+  if (header_size < 0x58) throw base::DbError(label + ": not a Paradox table", kErrDamaged);
   if (header_size > pager->file_size_)
-    throw base::DbError(label + ": damaged header (file shorter than its header)");
+    throw base::DbError(label + ": damaged header (file shorter than its header)", kErrDamaged);
   head.resize(header_size);
   if (header_size > 0x800 && !pager->read_at(0, head.data(), header_size))
-    throw base::DbError(label + ": cannot read the header");
+    throw base::DbError(label + ": cannot read the header", kErrReadError);
   pager->header_ = std::move(head);
   pager->header_on_disk_ = pager->header_;
   return pager;
@@ -133,12 +134,12 @@ void Pager::seek(uint64_t offset) {
 }
 
 void Pager::check_writable() {
-  if (!writable_) throw base::DbError(label_ + ": the file is read-only");
+  if (!writable_) throw base::DbError(label_ + ": the file is read-only", kErrWriteError);
 }
 
 BlockPtr Pager::read(uint32_t n) {
   if (n == 0 || n > block_count_)
-    throw base::DbError(label_ + ": damaged file (block " + std::to_string(n) + " does not exist)");
+    throw base::DbError(label_ + ": damaged file (block " + std::to_string(n) + " does not exist)", kErrDamaged);
   auto d = dirty_.find(n);
   if (d != dirty_.end()) return d->second;
   auto c = cache_.find(n);
@@ -151,7 +152,7 @@ BlockPtr Pager::read(uint32_t n) {
   ++disk_reads_;
   process_reads.fetch_add(1, std::memory_order_relaxed);
   if (!read_at(header_.size() + static_cast<uint64_t>(n - 1) * block_size_, block->data(), block_size_))
-    throw base::DbError(label_ + ": cannot read block " + std::to_string(n));
+    throw base::DbError(label_ + ": cannot read block " + std::to_string(n), kErrReadError);
   remember(n, block);
   return block;
 }
@@ -184,19 +185,20 @@ BlockPtr Pager::append(uint32_t& n) {
 void Pager::flush() {
   if (!dirty()) return;
   check_writable();
+  errno = 0;
   for (auto& [n, block] : dirty_) {
     save_step();
     if (!write_at(header_.size() + static_cast<uint64_t>(n - 1) * block_size_, block->data(), block_size_))
-      throw base::DbError(label_ + ": cannot write block " + std::to_string(n));
+      throw base::DbError(label_ + ": cannot write block " + std::to_string(n), write_error_code(errno));
   }
   // A header that came out as it was on disk (an index whose counts did
   // not change, say) is not written again.
   if (header_ != header_on_disk_) {
     save_step();
     if (!write_at(0, header_.data(), header_.size()))
-      throw base::DbError(label_ + ": cannot write the header");
+      throw base::DbError(label_ + ": cannot write the header", write_error_code(errno));
   }
-  if (std::fflush(file_) != 0) throw base::DbError(label_ + ": cannot write the file");
+  if (std::fflush(file_) != 0) throw base::DbError(label_ + ": cannot write the file", write_error_code(errno));
   unsynced_ = true;
   if (!dirty_.empty())
     file_size_ = std::max<uint64_t>(file_size_, header_.size() + static_cast<uint64_t>(dirty_.rbegin()->first) * block_size_);
@@ -237,7 +239,8 @@ JournalFile Pager::journal_part() {
 void Pager::sync() {
   if (!unsynced_) return;
   save_step();
-  if (!sync_file(file_)) throw base::DbError(label_ + ": cannot flush the file to disk");
+  errno = 0;
+  if (!sync_file(file_)) throw base::DbError(label_ + ": cannot flush the file to disk", write_error_code(errno));
   unsynced_ = false;
 }
 

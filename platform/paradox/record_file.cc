@@ -41,23 +41,23 @@ RecordFile::RecordFile(std::string label, std::unique_ptr<Pager> data, std::uniq
                        int fold_fields)
     : label_(std::move(label)), data_(std::move(data)), index_(std::move(index)) {
   header_ = parse_header(data_->header(), label_);
-  if (!header_.is_data_file()) throw base::DbError(label_ + ": not a Paradox table (an index file)");
+  if (!header_.is_data_file()) throw base::DbError(label_ + ": not a Paradox table (an index file)", kErrDamaged);
   data_->set_block_size(header_.block_size());
   key_ = KeyLayout(header_.fields, header_.key_fields, fold_fields);
   if (index_) {
     if (header_.key_fields == 0) throw base::DbError(label_ + ": index file for a table without key");
     index_header_ = parse_header(index_->header(), index_->label());
-    if (!index_header_.is_index_file()) throw base::DbError(index_->label() + ": not a Paradox index file");
+    if (!index_header_.is_index_file()) throw base::DbError(index_->label() + ": not a Paradox index file", kErrDamaged);
     index_->set_block_size(index_header_.block_size());
     if (index_header_.fields.size() != static_cast<size_t>(header_.key_fields) ||
         index_header_.record_size != index_record_size())
-      throw base::DbError(index_->label() + ": index does not match its table (index out of date)");
+      throw base::DbError(index_->label() + ": index does not match its table (index out of date)", kErrIndexOutOfDate);
     for (size_t i = 0; i < index_header_.fields.size(); ++i)
       if (index_header_.fields[i].code != header_.fields[i].code ||
           index_header_.fields[i].size != header_.fields[i].size)
-        throw base::DbError(index_->label() + ": index does not match its table (index out of date)");
+        throw base::DbError(index_->label() + ": index does not match its table (index out of date)", kErrIndexOutOfDate);
     if (index_->block_size() < kBlockHeader + 3u * index_record_size())
-      throw base::DbError(index_->label() + ": damaged header (index block too small)");
+      throw base::DbError(index_->label() + ": damaged header (index block too small)", kErrDamaged);
   }
   check_structure();
 }
@@ -74,11 +74,11 @@ void RecordFile::check_structure() {
   // Only whole blocks named by the header count; later ones are ignored.
   if (index_) {
     if (index_header_.file_blocks > index_->blocks_on_disk())
-      throw base::DbError(index_->label() + ": damaged file (index truncated)");
+      throw base::DbError(index_->label() + ": damaged file (index truncated)", kErrDamaged);
     if (index_header_.root_block > index_header_.file_blocks)
-      throw base::DbError(index_->label() + ": damaged header (index root)");
+      throw base::DbError(index_->label() + ": damaged header (index root)", kErrDamaged);
     if (header_.num_records > 0 && (index_header_.root_block == 0 || index_header_.levels == 0))
-      throw base::DbError(index_->label() + ": index out of date (no index for the records)");
+      throw base::DbError(index_->label() + ": index out of date (no index for the records)", kErrIndexOutOfDate);
   }
 }
 

@@ -22,15 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/paradox/error_codes.h"
 #include "platform/paradox/file_header.h"
 #include "platform/paradox/key_layout.h"
 #include "platform/paradox/pager.h"
 
 namespace paradox {
 
-// Error code carried by the DbError of a key violation.
-constexpr int kErrKeyViolation = 0x2601;
-constexpr int kErrDamaged = 0x2101;
 
 // A record's place: data block number (0: no record) and index in the block.
 // Valid until the next change to the file.

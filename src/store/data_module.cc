@@ -5,6 +5,7 @@
 
 #include "platform/engine/dbi.h"
 #include "src/entry/call_state.h"
+#include "src/store/save_changes.h"
 #include "src/store/screen.h"
 
 namespace store {
@@ -87,6 +88,8 @@ void TDataModule1::BindEvents() {
   Tbl_Verliezen->after_post = [this](data::DataSet& ds) { Tbl_VerliezenAfterPost(ds); };
   Tbl_Verliezen->after_delete = [this](data::DataSet& ds) { Tbl_VerliezenAfterDelete(ds); };
   DtSrc_Verliezen->on_state_change = [this](data::DataSource& src) { DtSrc_VerliezenStateChange(src); };
+  Tbl_Totalen->after_post = [this](data::DataSet& ds) { TotalsAfterPost(ds); };
+  Tbl_EindTotaal->after_post = [this](data::DataSet& ds) { TotalsAfterPost(ds); };
 }
 
 void TDataModule1::DataModuleCreate() { ApplyRuntimeAlias(); }
@@ -117,9 +120,19 @@ void TDataModule1::Tbl_VerliezenAfterInsert(data::DataSet&) { entry::call_state(
 // Entering edit mode alone clears the flag, changed or not.
 void TDataModule1::Tbl_VerliezenAfterEdit(data::DataSet&) { entry::call_state().totals_current = false; }
 
-void TDataModule1::Tbl_VerliezenAfterPost(data::DataSet&) { entry::call_state().totals_current = false; }
+// The flag is cleared first: a line that could not be saved still counts as
+// changed.
+void TDataModule1::Tbl_VerliezenAfterPost(data::DataSet& dataset) {
+  entry::call_state().totals_current = false;
+  SaveNow(dataset);
+}
 
-void TDataModule1::Tbl_VerliezenAfterDelete(data::DataSet&) { entry::call_state().totals_current = false; }
+void TDataModule1::Tbl_VerliezenAfterDelete(data::DataSet& dataset) {
+  entry::call_state().totals_current = false;
+  SaveNow(dataset);
+}
+
+void TDataModule1::TotalsAfterPost(data::DataSet& dataset) { SaveNow(dataset); }
 
 void TDataModule1::DtSrc_VerliezenStateChange(data::DataSource&) {
   if (Screen* screen = ActiveScreen()) screen->ShowDatasetState();

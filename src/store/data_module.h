@@ -13,6 +13,11 @@
 // The loss table's events stamp each posted line with the call's declarant
 // and clear the totals-current flag of the call state on every insert, edit,
 // post and delete; they reach the window only through store::ActiveScreen().
+// Every post of a loss line or a total, and every delete of a line, is saved
+// at once (one atomic save of that table), whoever made it: the grid when the
+// user leaves a line included. So a line the user saw accepted survives a
+// host that dies, and no other workstation waits for this one's writer lock
+// while the window stays open.
 #include <string>
 
 #include "platform/base/component.h"
@@ -79,6 +84,8 @@ class TDataModule1 : public base::Component {
   void Tbl_VerliezenAfterPost(data::DataSet& dataset);
   void Tbl_VerliezenAfterDelete(data::DataSet& dataset);
   void DtSrc_VerliezenStateChange(data::DataSource& source);
+  // After post of either totals table: saves the row at once.
+  void TotalsAfterPost(data::DataSet& dataset);
 
  private:
   void CreateComponents();

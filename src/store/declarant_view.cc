@@ -8,6 +8,7 @@
 #include "platform/engine/directory_files.h"
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
+#include "src/store/engine_messages.h"
 #include "src/store/save_changes.h"
 #include "src/store/screen.h"
 #include "src/store/totals.h"
@@ -118,7 +119,7 @@ void OpenDeclarantView() {
     view_complete = true;
   } catch (const std::exception& e) {
     if (IsSilentAbort(e)) throw;
-    ShowErrorDialog(std::string("Fout bij openen tabellen ") + "\n\r" + e.what());
+    ShowErrorDialog(std::string("Fout bij openen tabellen ") + "\n\r" + UserMessage(e));
   }
 }
 
@@ -134,7 +135,7 @@ void EnsureTotalsRow(data::Table& table, int32_t id) {
     table.refresh();
   } catch (const std::exception& e) {
     if (IsSilentAbort(e)) throw;
-    ShowErrorDialog(std::string("Fout: Fill ") + "\n" + e.what());
+    ShowErrorDialog(std::string("Fout: Fill ") + "\n" + UserMessage(e));
   }
 }
 
@@ -149,9 +150,12 @@ void CloseDeclarantView() {
   // rows; storing a total for a half-open one would overwrite the stored
   // total with whatever Tbl_Totalen happens to show.
   if (view_complete) {
-    // Whichever route closes the view, a line changed since the last
-    // recomputation (the settling above included) is counted before the
-    // total is stored. Nothing runs while the totals are current.
+    // Whichever route closes the view, the lines are counted before the
+    // total is stored, also when the flag says the totals are current (the
+    // statement then changes nothing): every line is saved when it is
+    // posted, so a host that died after a post left the lines on disk and
+    // the total behind, and this heals it.
+    entry::call_state().totals_current = false;
     RecomputeTotals();
     StoreTotal(dm, entry::call_state().declarant);
   }

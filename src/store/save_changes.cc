@@ -2,6 +2,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/data/table.h"
+#include "platform/engine/cursor.h"
 #include "platform/engine/dbi.h"
 
 namespace store {
@@ -10,6 +11,14 @@ void SaveChanges(data::DataSet& dataset) {
   auto* table = dynamic_cast<data::Table*>(&dataset);
   if (table == nullptr || table->cursor() == nullptr) return;
   engine::DbiSaveChanges(table->cursor());
+}
+
+void SaveNow(data::DataSet& dataset) {
+  auto* table = dynamic_cast<data::Table*>(&dataset);
+  if (table == nullptr || table->cursor() == nullptr) return;
+  const int code = engine::DbiSaveChanges(table->cursor());
+  if (code != engine::DBIERR_NONE)
+    throw base::DbError(table->cursor()->schema().table_name + ": changes could not be saved", code);
 }
 
 void PostSaveAndRefresh(data::DataSet& dataset) {

@@ -13,6 +13,12 @@ namespace store {
 // Nothing for a data set that has no cursor (not an open table).
 void SaveChanges(data::DataSet& dataset);
 
+// Writes the data set's buffered changes now and lets go of the table's
+// writer lock, so that no other program waits for this one. Throws
+// base::DbError with the engine's error code when they cannot be written.
+// Nothing for a data set that has no cursor.
+void SaveNow(data::DataSet& dataset);
+
 // Post, save the changes, refresh.
 void PostSaveAndRefresh(data::DataSet& dataset);
 

@@ -9,6 +9,7 @@
 #include "platform/data/table.h"
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
+#include "src/store/engine_messages.h"
 #include "src/store/save_changes.h"
 #include "src/store/screen.h"
 
@@ -68,7 +69,7 @@ void RecomputeTotals() {
     stored = true;
   } catch (const std::exception& e) {
     if (IsSilentAbort(e)) throw;
-    ShowSystemMessageBox(std::string("DB-Fout verliezen ") + "\n\r" + e.what());
+    ShowSystemMessageBox(std::string("DB-Fout verliezen ") + "\n\r" + UserMessage(e));
   }
 
   if (Screen* screen = ActiveScreen()) screen->SetProgressPosition(0);
@@ -95,7 +96,7 @@ std::string CommitControlDataset(const ControlInfo* control) {
     return name;
   } catch (const std::exception& e) {
     if (IsSilentAbort(e)) throw;
-    ShowWarningDialog(std::string("Fout: ") + "\n" + e.what());
+    ShowWarningDialog(std::string("Fout: ") + "\n" + UserMessage(e));
     return "";
   }
 }

@@ -16,6 +16,7 @@
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
 #include "src/store/declarant_view.h"
+#include "src/store/engine_messages.h"
 #include "src/store/screen.h"
 #include "src/store/totals.h"
 #include "src/support/constants.h"
@@ -130,7 +131,8 @@ void TFrm_Hoofd::ApplicationException(base::Component* sender, const std::except
   (void)sender;
   TFrm_Hoofd* window = Frm_Hoofd();
   bool handled = window ? window->RecoverFromInputError(e) : false;
-  if (!handled) App().show_exception(e);
+  // An engine failure reaches the user in plain Dutch (engine_messages.cc).
+  if (!handled) App().show_exception(base::Exception(store::UserMessage(e)));
 }
 
 void TFrm_Hoofd::handle_message(ui::Message& m) {

@@ -34,6 +34,11 @@
 //   exit            wait for the host to end (the window was closed)
 //   kill            end the host by its process handle
 //   wait:MS         let time pass
+//   front           bring the loss window found last to the foreground again
+//   signal:FILE     create FILE (tells a script or another driver how far this
+//                   session got)
+//   wait-file:FILE  wait up to 120 s until FILE exists (another session got
+//                   that far)
 #include <windows.h>
 
 #include <cstdio>
@@ -116,6 +121,9 @@ class Session {
     else if (verb == "exit") expect_exit();
     else if (verb == "kill") host_->terminate();
     else if (verb == "wait") Sleep(static_cast<DWORD>(std::atoi(arg.c_str())));
+    else if (verb == "front") front();
+    else if (verb == "signal") signal(arg);
+    else if (verb == "wait-file") wait_file(arg);
     else throw StepFailed("unknown step");
   }
 
@@ -142,6 +150,24 @@ class Session {
       throw StepFailed("the earlier call's window is still shown");
     if (!e2e::bring_to_front(window_)) throw StepFailed("the loss window did not come to the foreground");
     host_->settle();
+  }
+
+  void front() {
+    if (!e2e::bring_to_front(need_window())) throw StepFailed("the loss window did not come to the foreground");
+    host_->settle();
+  }
+
+  void signal(const std::string& path) {
+    std::ofstream file(path, std::ios::binary);
+    if (!file) throw StepFailed("cannot create " + path);
+  }
+
+  void wait_file(const std::string& path) {
+    for (int i = 0; i < 1200; ++i) {
+      if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+      Sleep(100);
+    }
+    throw StepFailed("no " + path + " within 120 s");
   }
 
   void key(const std::string& chord) {

@@ -273,12 +273,13 @@ EOF
   grep -qx 'Verliezen|2|5|Verlies 2006|300.00|1' "$work/pxlib.txt" || fail "the line of 5 was not stored"
 }
 
-# The tables cannot be opened: the window says so, stays usable (the pages
-# still change), closes with F12, and nothing is written.
+# The tables cannot be opened: the window says so in Dutch, stays usable (the
+# pages still change), closes with F12, and nothing is written.
 case_open_fails_missing_directory() {
   drive "dialog:Fout bij openen tabellen " window alive key:PGDN caption:Overzicht key:PGUP \
     "caption:Nog te verrekenen verliezen uit Box I" key:F12 dialog:Fout exit -- "${host_args[@]}"
   [ ! -e "$db" ] || fail "the session created $db"
+  expect_box_text "De map van de database is niet gevonden"
 }
 
 case_open_fails_damaged_table() {
@@ -289,6 +290,93 @@ case_open_fails_damaged_table() {
     key:PGUP key:INSERT dialog:gesloten key:F12 dialog:Fout exit -- "${host_args[@]}"
   fingerprint "$db" >"$work/after.txt"
   expect_same "the files after the session" "$work/after.txt" <"$work/before.txt"
+  expect_box_text "De tabel Verliezen.db is beschadigd"
+}
+
+# A host that dies with the window open keeps the line the user posted:
+# Enter saved it at once. The total it had no time to store is healed by the
+# next call, whose closing counts the lines although nothing changed: it is
+# closed from the page "Overzicht", a route that commits no line and so
+# clears no flag on the way.
+case_crash_after_post() {
+  make_household "$db"
+  add window key:INSERT; line "Verlies voor de crash" 800
+  drive "${steps[@]}" kill -- "${host_args[@]}"
+  expect_dump "$db" Verliezen <<'EOF'
+NR,ID,OMSCHRIJVING,BEDRAG,AANGEVER
+1,3,Verlies van nummer 3,100.00,1
+2,7,Verlies voor de crash,800.00,1
+EOF
+  expect_dump "$db" B_Totalen <<'EOF'
+NR,ID,VERLIEZEN
+1,3,100.00
+2,7,0.00
+EOF
+  expect_checked "$db"
+  drive window key:PGDN caption:Overzicht no-dialog key:F12 exit -- "${host_args[@]}"
+  expect_host_output <<'EOF'
+LastDeclarant=1
+B_Totalen.VERLIEZEN=800.00
+P_Totalen.VERLIEZEN=<null>
+EOF
+  expect_pxlib "$db" <<'EOF'
+Verliezen|1|3|Verlies van nummer 3|100.00|1
+Verliezen|2|7|Verlies voor de crash|800.00|1
+B_Totalen|1|3|100.00
+B_Totalen|2|7|800.00
+P_Totalen|1|7|
+EOF
+}
+
+# Two workstations on one directory: A posts a line for 7 and leaves its
+# window open; meanwhile B opens 3, types a line and closes with F12. A's
+# post let go of the tables, so B never waits for a lock (a wait would end
+# in a box after 5 s, as A holds on until B is done): no box, B's line is
+# stored with its amount, B's total follows, and then A closes as usual.
+case_two_workstations() {
+  make_household "$db"
+  local posted="$work/a-posted" b_done="$work/b-done"
+  add window key:INSERT; line "Verlies van A" 700
+  add "signal:$(winpath "$posted")" "wait-file:$(winpath "$b_done")" front no-dialog key:F12 exit
+  (who=a; drive "${steps[@]}" -- "${host_args[@]}") >"$work/a-session.txt" 2>&1 &
+  local a_pid=$! waited=0
+  while [ ! -e "$posted" ] && kill -0 "$a_pid" 2>/dev/null && [ "$waited" -lt 480 ]; do
+    sleep 0.5
+    waited=$((waited + 1))
+  done
+  if [ ! -e "$posted" ]; then
+    touch "$b_done"
+    wait "$a_pid" || true
+    cat "$work/a-session.txt"
+    fail "workstation A did not post its line"
+  fi
+  local b_status=0
+  (who=b; drive window key:INSERT "type:Verlies van B" key:ENTER key:ENTER type:200 key:ENTER key:ENTER \
+    no-dialog key:F12 exit -- --db "$(winpath "$db")" --id 3 --declarant 1 --rect 0 0 800 600) || b_status=$?
+  touch "$b_done"
+  local a_status=0
+  wait "$a_pid" || a_status=$?
+  cat "$work/a-session.txt"
+  [ "$b_status" -eq 0 ] || fail "workstation B's session went wrong"
+  [ "$a_status" -eq 0 ] || fail "workstation A's session went wrong"
+  expect_same "B's host.exe output" "$work/b-host.out" <<'EOF'
+LastDeclarant=1
+B_Totalen.VERLIEZEN=300.00
+P_Totalen.VERLIEZEN=<none>
+EOF
+  expect_same "A's host.exe output" "$work/a-host.out" <<'EOF'
+LastDeclarant=1
+B_Totalen.VERLIEZEN=700.00
+P_Totalen.VERLIEZEN=<null>
+EOF
+  expect_pxlib "$db" <<'EOF'
+Verliezen|1|3|Verlies van nummer 3|100.00|1
+Verliezen|2|7|Verlies van A|700.00|1
+Verliezen|3|3|Verlies van B|200.00|1
+B_Totalen|1|3|300.00
+B_Totalen|2|7|700.00
+P_Totalen|1|7|
+EOF
 }
 
 # Two calls in one load of the library: the second gets a fresh window on

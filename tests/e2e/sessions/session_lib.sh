@@ -49,8 +49,11 @@ new_workdir() {
 
 # drive STEP... -- HOST-ARG...: runs one session and fails unless every step
 # held and host.exe ended by itself. The driver's log and host.exe's output
-# are left in $work/driver.log and $work/host.out. A session with another
-# host program names it in $host_program.
+# are left in $work/driver.log and $work/host.out; with $who set (one of two
+# workstations at once, each on a desktop of its own, as a second explorer
+# on a desktop that is already open hands its program over and ends at once)
+# in $work/$who-driver.log and $work/$who-host.out.
+# A session with another host program names it in $host_program.
 drive() {
   local steps=()
   while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
@@ -59,13 +62,13 @@ drive() {
   done
   [ "$#" -gt 0 ] || fail "drive: no '--' before host.exe's arguments"
   shift
-  local log="$work/driver.log" out="$work/host.out"
+  local log="$work/${who:+$who-}driver.log" out="$work/${who:+$who-}host.out"
   rm -f "$log" "$out"
   # Wine reads the steps in the locale's character set; UTF-8, as this
   # script is written, whatever the caller's locale.
-  LC_ALL=C.UTF-8 wine explorer "/desktop=$desktop" "$(winpath "$bin/vz_e2e_driver.exe")" \
+  LC_ALL=C.UTF-8 wine explorer "/desktop=${who:+${who}_}$desktop" "$(winpath "$bin/vz_e2e_driver.exe")" \
     --log "$(winpath "$log")" --out "$(winpath "$out")" --shots "$(winpath "$work/shots")" \
-    "${steps[@]}" -- "$(winpath "${host_program:-$bin/host.exe}")" "$@" </dev/null >"$work/wine.out" 2>&1 &
+    "${steps[@]}" -- "$(winpath "${host_program:-$bin/host.exe}")" "$@" </dev/null >"$work/${who:+$who-}wine.out" 2>&1 &
   local pid=$! waited=0
   # The driver bounds each step and ends host.exe itself; this only keeps a
   # stuck desktop from hanging the test.
@@ -123,6 +126,12 @@ expect_pxlib() {
 # expect_host_output <<EOF: host.exe's whole output.
 expect_host_output() {
   expect_same "host.exe's output" "$work/host.out"
+}
+
+# expect_box_text TEXT: a message box of the session showed TEXT (the driver
+# logs the texts of every box it answers).
+expect_box_text() {
+  grep -qF "$1" "$work/driver.log" || fail "no message box said \"$1\" (driver log above)"
 }
 
 # expect_checked DIR: lossdb check finds every table and index in order.

@@ -6,6 +6,7 @@
 
 #include "platform/data/data_source.h"
 #include "platform/data/table.h"
+#include "platform/engine/lock_file.h"
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
 #include "src/store/declarant_view.h"
@@ -140,6 +141,45 @@ TEST_F(LossEventsTest, EveryChangeOfALossLineClearsTheTotalsFlag) {
     c.run(*DataModule1->Tbl_Verliezen);
     EXPECT_FALSE(entry::call_state().totals_current);
   }
+}
+
+// Every post of a line or a total, and every delete, is saved at once and
+// lets go of the table's writer lock: another program can change the table
+// while the window stays open (a second lock file on the table takes the
+// writer lock as another process's would).
+TEST_F(LossEventsTest, EveryPostIsSavedAtOnceAndLetsGoOfTheWriterLock) {
+  struct Case {
+    const char* change;
+    const char* file;
+    void (*run)();
+  };
+  const Case cases[] = {
+      {"a new line", "Verliezen.db", [] {
+         DataModule1->Tbl_Verliezen->append();
+         DataModule1->Tbl_VerliezenOMSCHRIJVING->set_text("Nieuw");
+         DataModule1->Tbl_VerliezenBEDRAG->set_float(200);
+         DataModule1->Tbl_Verliezen->post();
+       }},
+      {"a changed line", "Verliezen.db", [] {
+         DataModule1->Tbl_Verliezen->edit();
+         DataModule1->Tbl_VerliezenBEDRAG->set_float(150);
+         DataModule1->Tbl_Verliezen->post();
+       }},
+      {"a deleted line", "Verliezen.db", [] { DataModule1->Tbl_Verliezen->remove(); }},
+      {"a total", "B_Totalen.db", [] {
+         DataModule1->Tbl_Totalen->edit();
+         DataModule1->Tbl_TotalenVERLIEZEN->set_float(150);
+         DataModule1->Tbl_Totalen->post();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    c.run();
+    engine::LockFile other(engine::lock_file_path(dir_, c.file), c.file);
+    EXPECT_TRUE(other.try_lock(engine::LockFile::Lock::Writer, true));
+    other.unlock(engine::LockFile::Lock::Writer);
+  }
+  EXPECT_TRUE(screen_.messages().empty());
 }
 
 TEST_F(LossEventsTest, TotalsTablesDoNotTouchTheFlag) {

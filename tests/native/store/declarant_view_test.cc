@@ -148,27 +148,46 @@ TEST_F(ViewTest, SwitchingDeclarantShowsThePartnersLinesAndTotals) {
   EXPECT_EQ(StoredTotal("B_Totalen.db", 7), 3500.0);
 }
 
+// The closing counts the lines and stores their sum as currency: four
+// decimals kept, not rounded to whole units; no lines (an empty sum) is
+// stored as 0.
 TEST_F(ViewTest, ClosingStoresTheTotalWithItsFourDecimalsAndAnEmptyTotalAsZero) {
   struct Case {
-    std::optional<double> shown;
+    std::optional<double> line;
     double stored;
   };
   const Case cases[] = {{12345.6789, 12345.6789}, {std::nullopt, 0.0}, {-250.5, -250.5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
-    Call(2, 3);  // P_Totalen row 3 starts empty
+    Call(2, 3);  // 3 has no partner lines; P_Totalen row 3 starts empty
     store::OpenDeclarantView();
-    DataModule1->Tbl_Totalen->edit();
-    if (c.shown) {
-      DataModule1->Tbl_TotalenVERLIEZEN->set_float(*c.shown);
-    } else {
-      DataModule1->Tbl_TotalenVERLIEZEN->clear();
+    data::Table& losses = *DataModule1->Tbl_Verliezen;
+    while (!losses.is_empty()) losses.remove();  // the line of the case before
+    if (c.line) {
+      losses.append();
+      DataModule1->Tbl_VerliezenOMSCHRIJVING->set_text("Met decimalen");
+      DataModule1->Tbl_VerliezenBEDRAG->set_float(*c.line);
+      losses.post();
     }
-    DataModule1->Tbl_Totalen->post();
-    entry::call_state().totals_current = true;  // nothing to recompute: store what is shown
     store::CloseDeclarantView();
     EXPECT_EQ(StoredTotal("P_Totalen.db", 3), c.stored);
   }
+}
+
+// A host that died after a post left the line on disk and its total behind;
+// the next call's closing heals the total although nothing changed in it and
+// the flag says the totals are current. When they are current, the closing
+// changes nothing but the stored total's own row.
+TEST_F(ViewTest, ClosingHealsAStaleTotalAlsoWhenTheFlagSaysTheTotalsAreCurrent) {
+  AddLoss(7, "Voor de crash", 800, "1");  // B_Totalen row 7 still holds 3500
+  Call(1, 7);
+  ASSERT_TRUE(entry::call_state().totals_current);
+  store::OpenDeclarantView();
+  store::CloseDeclarantView();
+  EXPECT_EQ(StoredTotal("B_Totalen.db", 7), 4300.0);
+  EXPECT_EQ(StoredTotal("B_Totalen.db", 3), 30.0);
+  EXPECT_EQ(StoredTotal("P_Totalen.db", 7), 400.0);
+  EXPECT_TRUE(screen_.messages().empty());
 }
 
 TEST_F(ViewTest, ClosingRecreatesAMissingTotalsRowThroughTheMasterLink) {

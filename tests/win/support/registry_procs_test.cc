@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <aclapi.h>
 
 #include <string>
 #include <vector>
@@ -134,6 +135,58 @@ TEST_F(RegistryProcsTest, FailedReadLeavesLaterReadsWorking) {
     EXPECT_EQ(ErrorReadingLeft(), "Invalid data type for 'Left'");
     EXPECT_EQ(ReadRegInteger(Path(), "Height", 0), 600);
   }
+}
+
+// Gives the key a DACL that lets everyone read it and no one write it, as a
+// host installed by an administrator may leave WindowInfo for its users.
+// Puts full access back before the key is removed.
+class ReadOnlyKey {
+ public:
+  explicit ReadOnlyKey(const std::string& subkey) : subkey_(subkey) { ok_ = Set(KEY_READ); }
+  ~ReadOnlyKey() { Set(KEY_ALL_ACCESS); }
+  bool ok() const { return ok_; }
+
+ private:
+  bool Set(DWORD access) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, READ_CONTROL | WRITE_DAC, &key) != ERROR_SUCCESS)
+      return false;
+    EXPLICIT_ACCESSA entry = {};
+    entry.grfAccessPermissions = access;
+    entry.grfAccessMode = SET_ACCESS;
+    entry.grfInheritance = NO_INHERITANCE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    entry.Trustee.ptstrName = const_cast<char*>("EVERYONE");
+    PACL acl = nullptr;
+    bool done = SetEntriesInAclA(1, &entry, nullptr, &acl) == ERROR_SUCCESS &&
+                SetSecurityInfo(key, SE_REGISTRY_KEY, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                nullptr, nullptr, acl, nullptr) == ERROR_SUCCESS;
+    if (acl) LocalFree(acl);
+    RegCloseKey(key);
+    return done;
+  }
+
+  std::string subkey_;
+  bool ok_ = false;
+};
+
+// A WindowInfo key the user may read but not write still gives its values:
+// the key is opened for reading only.
+TEST_F(RegistryProcsTest, KeyTheUserMayReadButNotWriteStillGivesItsValues) {
+  WriteInteger("Width", 900);
+  WriteInteger("TabHeight", 26);
+  ReadOnlyKey read_only(subkey_);
+  ASSERT_TRUE(read_only.ok());
+  // The key really refuses writing: opening it for all access is denied.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, subkey_.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_ACCESS_DENIED);
+
+  EXPECT_EQ(ReadRegInteger(Path(), "Width", 0), 900);
+  support::WindowSettings v = support::ReadWindowSettings(Path(), 1280, 1024);
+  EXPECT_EQ(v.width, 900);
+  EXPECT_EQ(v.tab_height, 26);
+  EXPECT_EQ(v.height, 1024);
 }
 
 }  // namespace

@@ -192,12 +192,35 @@ TEST_F(LifecycleTest, TheExceptionHookShowsWhatRecoveryLeaves) {
   EXPECT_NE(box.find("Proeffout in het venster"), std::string::npos) << box;
 }
 
+void CALLBACK ThrowEngineErrorLater(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  ui::handle_exception(nullptr, base::DbError("Verliezen.db: table is in use, another program is changing it; "
+                                              "cannot change it (waited 5.00 s for Z:\\db\\Verliezen.db.lck)",
+                                              engine::DBIERR_LOCKED));
+}
+
+// An engine failure that reaches the hook is shown in Dutch, naming the
+// table; the engine's English text stays out of the box.
+TEST_F(LifecycleTest, TheExceptionHookShowsAnEngineFailureInDutch) {
+  std::string box;
+  Call({}, [&](uitest::Driver& d) {
+    d.key(VK_NEXT);  // on the page "Overzicht" no recovery from bad input takes it
+    d.on_ui([] { SetTimer(nullptr, 0, 10, &ThrowEngineErrorLater); });
+    box = d.answer_message_box(IDOK);
+    d.key(VK_F12);
+  });
+  EXPECT_NE(box.find("De tabel Verliezen.db is in gebruik"), std::string::npos) << box;
+  EXPECT_EQ(box.find("table is in use"), std::string::npos) << box;
+}
+
 // The totals-current flag is the library's, not the call's: a call that
-// starts with it set recomputes nothing until a loss line changes.
-TEST_F(LifecycleTest, TheTotalsFlagCarriesOverFromOneCallToTheNext) {
+// starts with it set recomputes nothing on the way (leaving the page
+// "Verliezen" shows the stored total as it is), but its closing counts the
+// lines all the same, so a stale total is healed whatever the flag says.
+TEST_F(LifecycleTest, TheTotalsFlagCarriesOverFromOneCallToTheNextAndTheClosingCountsAnyway) {
   const struct {
     bool totals_current;
-    double stored;
+    double shown;
   } cases[] = {{true, 999}, {false, 1250}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.totals_current ? "flag set" : "flag cleared");
@@ -209,12 +232,15 @@ TEST_F(LifecycleTest, TheTotalsFlagCarriesOverFromOneCallToTheNext) {
     entry::call_state().totals_current = c.totals_current;
     CallArgs args;
     args.id = 8;
+    double shown = 0;
     // Away from the grid, so that closing commits no line of its own.
     Call(args, [&](uitest::Driver& d) {
       d.key(VK_NEXT);
+      d.on_ui([&] { shown = store::DataModule1->Tbl_TotalenVERLIEZEN->as_float(); });
       d.key(VK_F12);
     });
-    EXPECT_EQ(StoredTotal("B_Totalen", 8), c.stored);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(StoredTotal("B_Totalen", 8), 1250);
     EXPECT_TRUE(entry::call_state().totals_current);
     TearDown();
     SetUp();
