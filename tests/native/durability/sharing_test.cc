@@ -3,11 +3,23 @@
 // other's updates; both adding to one line lose no addition either. A writer
 // that keeps its changes unsaved holds the table against other writers, who
 // get an error in time instead of hanging, while readers go on reading the
-// saved lines. VZ_SHARE_ROUNDS sets the rounds. (The same two rounds run
+// saved lines. Statements that read and change one row in several processes
+// lose no change, lossdb check beside a writer finds no fault, and neither
+// goes wrong when one more writer is killed again and again.
+// VZ_SHARE_ROUNDS sets the rounds. (The same two rounds run
 // under Wine in tests/win/durability.)
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
 #include <map>
 #include <sstream>
 
@@ -66,6 +78,98 @@ TEST(Sharing, TwoWritersOfOneLineLoseNoChange) {
     ASSERT_EQ(b.wait(), 0);
   }
   EXPECT_EQ(first_amount(dir.path()), 2.0 * rounds);
+}
+
+// Processes started together, each running body(i) for its number i.
+std::vector<int> run_together(int processes, const std::function<int(int)>& body) {
+  Pipe gate;  // all start together, when the parent closes it
+  std::vector<std::unique_ptr<Child>> children;
+  for (int i = 0; i < processes; ++i) {
+    children.push_back(std::make_unique<Child>([&, i] {
+      gate.close_write();
+      int64_t v;
+      gate.receive(v);
+      return body(i);
+    }));
+  }
+  gate.close_write();
+  std::vector<int> codes;
+  for (auto& c : children) codes.push_back(c->wait());
+  return codes;
+}
+
+// Three processes run the totals' kind of statement, a read-modify-write of
+// one row, at the same time: as if one ran after the other, every increment
+// counts.
+TEST(Sharing, ConcurrentStatementsLoseNoIncrement) {
+  const int rounds = env_int("VZ_SHARE_ROUNDS", 150);
+  enginetest::TempDir dir;
+  ASSERT_EQ(make_shared_total(dir.path()), 0);
+  EXPECT_EQ(run_together(3, [&](int) { return sql_incrementer(dir.path(), rounds); }), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(shared_total(dir.path()), 3.0 * rounds);
+}
+
+// lossdb check beside a process that keeps changing the table reports only
+// real faults: it reads the table and each index as of one moment.
+TEST(Sharing, CheckBesideAWriterReportsNoFault) {
+  enginetest::TempDir dir;
+  ASSERT_EQ(make_lines(dir.path(), 2000), 0);
+  const int runs = env_int("VZ_CHECK_RUNS", 60);
+  EXPECT_EQ(run_together(2, [&](int i) { return i == 0 ? churn(dir.path(), 1000000) : checker(dir.path(), runs); }),
+            (std::vector<int>{0, 0}));
+  EXPECT_EQ(check_runs(dir.path(), 1), 0);
+}
+
+// The hostile form: three writers run the increment and add a line each
+// round while a fourth does the same and is killed at random moments, many
+// times (mid-save too); the others undo its cut-off saves. Every increment
+// of the three counts, the fourth's count as far as it got, and the tables
+// pass lossdb check. VZ_SHARE_ROUNDS, VZ_HOSTILE_KILLS and VZ_CRASH_SEED set
+// the run (scripts/crash-test runs the long form).
+TEST(Sharing, ThreeWritersBesideAKilledFourthLoseNothing) {
+  const int rounds = env_int("VZ_SHARE_ROUNDS", 100);
+  const int kills = env_int("VZ_HOSTILE_KILLS", 8);
+  const unsigned seed = static_cast<unsigned>(env_int("VZ_CRASH_SEED", 20261224));
+  enginetest::TempDir dir;
+  ASSERT_EQ(make_shared_total(dir.path()), 0);
+  Pipe gate;
+  std::vector<std::unique_ptr<Child>> writers;
+  for (int64_t id : {2, 3, 4}) {
+    writers.push_back(std::make_unique<Child>([&, id] {
+      gate.close_write();
+      int64_t v;
+      gate.receive(v);
+      return sql_incrementer(dir.path(), rounds, id);
+    }));
+  }
+  gate.close_write();
+  std::mt19937 rng(seed);
+  int64_t reported = 0;
+  for (int k = 0; k < kills; ++k) {
+    Pipe progress;
+    Child fourth([&] {
+      progress.close_read();
+      return sql_incrementer(dir.path(), 1 << 30, 9, [&](int64_t n) { progress.send(n); });
+    });
+    progress.close_write();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 150));
+    fourth.kill();
+    EXPECT_EQ(fourth.wait(), 128 + SIGKILL) << "kill " << k << " (seed " << seed << ")";
+    reported += progress.last(0);
+  }
+  for (auto& w : writers) EXPECT_EQ(w->wait(), 0) << "seed " << seed;
+  const double total = shared_total(dir.path());
+  EXPECT_GE(total, 3.0 * rounds + reported) << "seed " << seed;
+  EXPECT_LE(total, 3.0 * rounds + reported + kills) << "seed " << seed;
+  for (int64_t id : {2, 3, 4}) EXPECT_EQ(lines_of(dir.path(), id), rounds) << "writer " << id << ", seed " << seed;
+  const int64_t fourth_lines = lines_of(dir.path(), 9);
+  EXPECT_GE(fourth_lines, reported);
+  EXPECT_LE(fourth_lines, reported + kills);
+  std::string fault;
+  EXPECT_EQ(check_runs(dir.path(), 1, &fault), 0) << fault;
+  std::printf("hostile sharing: %d rounds x 3 writers, %d kills of the fourth (seed %u): total %.0f, "
+              "fourth reported %lld, its lines %lld\n",
+              rounds, kills, seed, total, static_cast<long long>(reported), static_cast<long long>(fourth_lines));
 }
 
 // Another process that, once started, inserts a line and keeps it unsaved
