@@ -120,11 +120,11 @@ TEST(Sharing, CheckBesideAWriterReportsNoFault) {
   EXPECT_EQ(check_runs(dir.path(), 1), 0);
 }
 
-// The hostile form: three writers run the increment and add a line each
-// round while a fourth does the same and is killed at random moments, many
-// times (mid-save too); the others undo its cut-off saves. Every increment
-// of the three counts, the fourth's count as far as it got, and the tables
-// pass lossdb check. VZ_SHARE_ROUNDS, VZ_HOSTILE_KILLS and VZ_CRASH_SEED set
+// The hostile form: three writers run the increment of one totals row and
+// add a line each round while a fourth does the same on another row and is
+// killed at random moments, many times (mid-save too); the others undo its
+// cut-off saves. Every increment of the three counts, the fourth's as far as
+// it got, and the tables pass lossdb check. VZ_SHARE_ROUNDS, VZ_HOSTILE_KILLS and VZ_CRASH_SEED set
 // the run (scripts/crash-test runs the long form).
 TEST(Sharing, ThreeWritersBesideAKilledFourthLoseNothing) {
   const int rounds = env_int("VZ_SHARE_ROUNDS", 100);
@@ -149,7 +149,7 @@ TEST(Sharing, ThreeWritersBesideAKilledFourthLoseNothing) {
     Pipe progress;
     Child fourth([&] {
       progress.close_read();
-      return sql_incrementer(dir.path(), 1 << 30, 9, [&](int64_t n) { progress.send(n); });
+      return sql_incrementer(dir.path(), 1 << 30, 9, [&](int64_t n) { progress.send(n); }, 2);
     });
     progress.close_write();
     std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 150));
@@ -158,18 +158,20 @@ TEST(Sharing, ThreeWritersBesideAKilledFourthLoseNothing) {
     reported += progress.last(0);
   }
   for (auto& w : writers) EXPECT_EQ(w->wait(), 0) << "seed " << seed;
-  const double total = shared_total(dir.path());
-  EXPECT_GE(total, 3.0 * rounds + reported) << "seed " << seed;
-  EXPECT_LE(total, 3.0 * rounds + reported + kills) << "seed " << seed;
+  EXPECT_EQ(shared_total(dir.path(), 1), 3.0 * rounds) << "seed " << seed;
+  const double total = shared_total(dir.path(), 2);
+  EXPECT_GE(total, reported) << "seed " << seed;
+  EXPECT_LE(total, reported + kills) << "seed " << seed;
   for (int64_t id : {2, 3, 4}) EXPECT_EQ(lines_of(dir.path(), id), rounds) << "writer " << id << ", seed " << seed;
   const int64_t fourth_lines = lines_of(dir.path(), 9);
   EXPECT_GE(fourth_lines, reported);
   EXPECT_LE(fourth_lines, reported + kills);
   std::string fault;
   EXPECT_EQ(check_runs(dir.path(), 1, &fault), 0) << fault;
-  std::printf("hostile sharing: %d rounds x 3 writers, %d kills of the fourth (seed %u): total %.0f, "
-              "fourth reported %lld, its lines %lld\n",
-              rounds, kills, seed, total, static_cast<long long>(reported), static_cast<long long>(fourth_lines));
+  std::printf("hostile sharing: %d rounds x 3 writers, total %.0f of %d; %d kills of the fourth (seed %u): "
+              "its total %.0f, reported %lld, its lines %lld\n",
+              rounds, shared_total(dir.path(), 1), 3 * rounds, kills, seed, total, static_cast<long long>(reported),
+              static_cast<long long>(fourth_lines));
 }
 
 // Another process that, once started, inserts a line and keeps it unsaved

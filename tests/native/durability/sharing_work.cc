@@ -117,12 +117,14 @@ double first_amount(const std::string& dir) {
 int make_shared_total(const std::string& dir) {
   auto db = engine::Database::open_directory(dir);
   engine::create_host_tables(*db);
-  return engine::sql::prepare(db, "INSERT INTO B_Totalen (ID, VERLIEZEN) VALUES (1, 0)")->execute() == 1 ? 0 : 3;
+  return engine::sql::prepare(db, "INSERT INTO B_Totalen (ID, VERLIEZEN) VALUES (1, 0), (2, 0)")->execute() == 2 ? 0 : 3;
 }
 
-int sql_incrementer(const std::string& dir, int rounds, int64_t line_id, const std::function<void(int64_t)>& report) {
+int sql_incrementer(const std::string& dir, int rounds, int64_t line_id, const std::function<void(int64_t)>& report,
+                    int64_t total_id) {
   auto db = engine::Database::open_directory(dir);
-  auto add = engine::sql::prepare(db, "UPDATE B_Totalen SET VERLIEZEN = VERLIEZEN + 1 WHERE ID = 1");
+  auto add = engine::sql::prepare(db, "UPDATE B_Totalen SET VERLIEZEN = VERLIEZEN + 1 WHERE ID = :T");
+  add->bind("T", total_id);
   auto append = engine::sql::prepare(
       db, "INSERT INTO Verliezen (ID, OMSCHRIJVING, BEDRAG, AANGEVER) VALUES (:ID, 'regel', 1, '1')");
   append->bind("ID", line_id);
@@ -134,9 +136,10 @@ int sql_incrementer(const std::string& dir, int rounds, int64_t line_id, const s
   return 0;
 }
 
-double shared_total(const std::string& dir) {
-  auto rows = engine::sql::prepare(engine::Database::open_directory(dir), "SELECT VERLIEZEN FROM B_Totalen WHERE ID = 1")
-                  ->query();
+double shared_total(const std::string& dir, int64_t id) {
+  auto total = engine::sql::prepare(engine::Database::open_directory(dir), "SELECT VERLIEZEN FROM B_Totalen WHERE ID = :ID");
+  total->bind("ID", id);
+  auto rows = total->query();
   if (rows.rows.size() != 1 || rows.rows[0][0].is_null()) return -1;
   return rows.rows[0][0].as_float();
 }

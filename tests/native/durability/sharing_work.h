@@ -39,20 +39,21 @@ int incrementer(const std::string& dir, int rounds);
 // The amount of the table's first line.
 double first_amount(const std::string& dir);
 
-// Makes the host's tables in dir with one B_Totalen row, ID 1 and VERLIEZEN
-// 0, for several sql_incrementer()s to share; returns 0 or the failing step.
+// Makes the host's tables in dir with two B_Totalen rows, ID 1 and 2 with
+// VERLIEZEN 0, for several sql_incrementer()s to share; returns 0 or the
+// failing step.
 int make_shared_total(const std::string& dir);
 
-// Runs "UPDATE B_Totalen SET VERLIEZEN = VERLIEZEN + 1 WHERE ID = 1" `rounds`
-// times, each saved by the statement itself; when `line_id` is not 0, also
-// adds a loss line of that ID after each. After each round that went through
-// it sends the count to `report` when given (the killed writer of the hostile
-// run). Returns 0 or the failing step.
+// Runs "UPDATE B_Totalen SET VERLIEZEN = VERLIEZEN + 1 WHERE ID = total_id"
+// `rounds` times, each saved by the statement itself; when `line_id` is not
+// 0, also adds a loss line of that ID after each. After each round that went
+// through it sends the count to `report` when given (the killed writer of
+// the hostile run). Returns 0 or the failing step.
 int sql_incrementer(const std::string& dir, int rounds, int64_t line_id = 0,
-                    const std::function<void(int64_t)>& report = {});
+                    const std::function<void(int64_t)>& report = {}, int64_t total_id = 1);
 
-// B_Totalen's VERLIEZEN of ID 1, and the loss lines of one ID.
-double shared_total(const std::string& dir);
+// B_Totalen's VERLIEZEN of one ID, and the loss lines of one ID.
+double shared_total(const std::string& dir, int64_t id = 1);
 int64_t lines_of(const std::string& dir, int64_t id);
 
 // Adds `lines` loss lines for declarants 1 to 50 in one save, for churn()
