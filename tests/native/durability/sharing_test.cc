@@ -30,6 +30,7 @@
 #include "platform/engine/dbi.h"
 #include "platform/engine/host_tables.h"
 #include "platform/engine/lock_file.h"
+#include "platform/engine/sql.h"
 #include "platform/engine/table.h"
 #include "tests/native/durability/child_process.h"
 #include "tests/native/durability/sharing_work.h"
@@ -264,6 +265,43 @@ TEST_F(WriterLock, AnOpenReaderSeesAnotherProcesssSaveAtItsNextStep) {
   ASSERT_TRUE(cursor->first());
   EXPECT_EQ(cursor->record().get(cursor->schema().require_field("OMSCHRIJVING")).as_text(), "nog niet bewaard");
   EXPECT_EQ(cursor->count(), 1u);
+}
+
+// A view (one walk: a statement, a check) reads its table as of one moment:
+// another process's save waits for the view to end, and gives up in time
+// rather than hang; the next statement then sees the save.
+TEST_F(WriterLock, AViewHoldsOffAnotherSaveUntilItEnds) {
+  Pipe go, result;
+  Child other([&] {
+    go.close_write();
+    result.close_read();
+    auto cursor = engine::Database::open_directory(dir_.path())->open_table("Verliezen")->open_cursor();
+    engine::set_lock_wait_ms(300);
+    int64_t v = 0;
+    for (int i = 0; i < 2 && go.receive(v); ++i) {
+      cursor->insert(line(*cursor, 1, "erbij " + std::to_string(i), i));
+      result.send(engine::DbiSaveChanges(cursor.get()));
+    }
+    return 0;
+  });
+  go.close_read();
+  result.close_write();
+  auto db = engine::Database::open_directory(dir_.path());
+  auto count = engine::sql::prepare(db, "SELECT COUNT(*) FROM Verliezen");
+  auto table = db->open_table("Verliezen");
+  int64_t saved = -1;
+  {
+    engine::Table::View view(*table);
+    go.send(1);
+    ASSERT_TRUE(result.receive(saved));
+    EXPECT_EQ(saved, engine::DBIERR_LOCKED) << "the other save waited for the view and gave up";
+    EXPECT_EQ(count->query().rows.at(0).at(0).as_int(), 0);
+  }
+  go.send(1);
+  ASSERT_TRUE(result.receive(saved));
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(count->query().rows.at(0).at(0).as_int(), 2) << "the next statement sees the other process's save";
+  EXPECT_EQ(other.wait(), 0);
 }
 
 }  // namespace
