@@ -336,8 +336,30 @@ void ParadoxTable::end_view() {
 
 void ParadoxTable::hold_reader_lock() {
   if (reading_ || writing_) return;
-  lock_->lock(LockFile::Lock::Reader, false, "read it");
+  if (!lock_->try_lock(LockFile::Lock::Reader, false)) {
+    // A save is being written: wait in the queue, which the next save must
+    // pass before it can shut readers out again (see lock_file.h).
+    lock_->lock(LockFile::Lock::Queue, false, "read it");
+    try {
+      lock_->lock(LockFile::Lock::Reader, false, "read it");
+    } catch (...) {
+      lock_->unlock(LockFile::Lock::Queue);
+      throw;
+    }
+    lock_->unlock(LockFile::Lock::Queue);
+  }
   reading_ = true;
+}
+
+void ParadoxTable::shut_out_readers(const std::string& what) {
+  lock_->lock(LockFile::Lock::Queue, true, what);
+  try {
+    lock_->lock(LockFile::Lock::Reader, true, what);
+  } catch (...) {
+    lock_->unlock(LockFile::Lock::Queue);
+    throw;
+  }
+  lock_->unlock(LockFile::Lock::Queue);
 }
 
 void ParadoxTable::before_disk_read() {
@@ -693,7 +715,7 @@ void ParadoxTable::save() {
     throw base::DbError(name_ + ": damaged table; the changes were not saved", paradox::kErrDamaged);
   }
   // Readers of other processes wait while the blocks are written.
-  lock_->lock(LockFile::Lock::Reader, true, "save it");
+  shut_out_readers("save it");
   try {
     write_files(dirty);
   } catch (...) {

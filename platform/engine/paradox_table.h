@@ -20,9 +20,15 @@
 // once it has the writer lock), and a statement that changes a table takes
 // the writer lock before its first read of it. A view (Table::View) holds
 // the reader lock shared for one walk and waits for no writer lock inside
-// it. Across tables, a process that holds one table's writer lock may wait
-// for another table's reader lock (a statement's subquery), never the other
-// way round, and each wait gives up after the lock wait time.
+// it. A reader that has to wait for the reader lock holds the queue lock
+// shared meanwhile, and a save takes the queue lock exclusively just before
+// the reader lock, letting go of it once it has that: no one waits for the
+// queue while holding the same table's reader lock. Across tables, a
+// process that holds one table's writer lock may wait for another table's
+// reader lock (a statement's subquery), never the other way round, and each
+// wait gives up after the lock wait time, so a circle across tables (views
+// of two tables read inside each other in two processes, both tables being
+// saved) ends in an error rather than a hang.
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +161,8 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   void refuse_if_damaged() const;
   void write_files(const std::vector<paradox::RecordFile*>& dirty);
   void hold_reader_lock();
+  // Takes the reader lock exclusively, after the readers waiting for it.
+  void shut_out_readers(const std::string& what);
   void before_disk_read();
   struct Guard : paradox::DiskReadGuard {
     ParadoxTable* table = nullptr;
