@@ -75,6 +75,10 @@ class TableCheck {
         faults_(faults) {}
 
   void run() {
+    // One view for the whole check: another process's save waits until it
+    // ends, so the table and each index are held against each other as of
+    // one moment and only real faults are reported.
+    engine::Table::View view(*table_);
     walk_primary();
     for (size_t i = 0; i < schema_.indexes.size(); ++i) check_secondary(i);
   }

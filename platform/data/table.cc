@@ -249,17 +249,22 @@ bool Table::visible_here() const {
   }
 }
 
+// Stepping over hidden rows is a walk: one view of the table for all of it.
 bool Table::skip_forward() {
+  if (visible_here()) return true;
+  engine::Table::View view(*table_);
   for (;;) {
-    if (visible_here()) return true;
     if (!cursor_->next()) return false;
+    if (visible_here()) return true;
   }
 }
 
 bool Table::skip_backward() {
+  if (visible_here()) return true;
+  engine::Table::View view(*table_);
   for (;;) {
-    if (visible_here()) return true;
     if (!cursor_->prior()) return false;
+    if (visible_here()) return true;
   }
 }
 
@@ -311,6 +316,7 @@ bool Table::do_go_to(const std::string& bookmark) {
 // of do_next().
 std::vector<std::string> Table::do_visible_bookmarks() {
   std::vector<std::string> out;
+  engine::Table::View view(*table_);
   std::string here = do_bookmark();
   if (!link_blocks_all_ && cursor_->first()) {
     do {

@@ -34,10 +34,20 @@ int& wait_ms() {
   return ms;
 }
 
-uint64_t offset_of(LockFile::Lock which) { return kLockBase + (which == LockFile::Lock::Writer ? 0 : 1); }
+uint64_t offset_of(LockFile::Lock which) {
+  switch (which) {
+    case LockFile::Lock::Writer: return kLockBase;
+    case LockFile::Lock::Reader: return kLockBase + 1;
+    default: return kLockBase + 2;
+  }
+}
 
 std::string describe(LockFile::Lock which) {
-  return which == LockFile::Lock::Writer ? "another program is changing it" : "another program is reading or saving it";
+  switch (which) {
+    case LockFile::Lock::Writer: return "another program is changing it";
+    case LockFile::Lock::Reader: return "another program is reading or saving it";
+    default: return "another program is waiting to read it";
+  }
 }
 
 #ifdef _WIN32

@@ -7,6 +7,10 @@
 //  - the reader lock, held shared while a process reads blocks, and
 //    exclusively while a save writes them, so no one reads a half-written
 //    block;
+//  - the queue, held shared by a reader that found the reader lock taken
+//    while it waits for it, and exclusively by a save just while it waits to
+//    take the reader lock exclusively: a process that saves again and again
+//    then lets a waiting reader in between two of its saves;
 //  - the state: a change counter that every save raises (a reader that sees
 //    it changed reads the table again) and a flag that a save is in progress,
 //    which tells the next reader to look for a journal left by a save that
@@ -25,7 +29,7 @@ namespace engine {
 
 class LockFile {
  public:
-  enum class Lock { Writer, Reader };
+  enum class Lock { Writer, Reader, Queue };
   struct State {
     uint64_t counter = 0;
     bool saving = false;

@@ -313,13 +313,19 @@ ParadoxTable::~ParadoxTable() {
   // Closing the lock file lets go of every lock still held.
 }
 
-ParadoxTable::Reading::Reading(ParadoxTable& table) : table_(table) {
+ParadoxTable::Reading::Reading(ParadoxTable& table, bool whole_view) : table_(table) {
   ++table_.reading_depth_;
   if (table_.reading_depth_ > 1 || table_.reading_ || table_.writing_ || !table_.lock_ || !table_.data_) return;
   // While no other process saved since the files were read, blocks come from
   // the cache without any lock; a block that must come from the file takes
-  // the reader lock first (before_disk_read).
+  // the reader lock first (before_disk_read). A walk's view takes it at once:
+  // one lock for all its steps, and no step can meet another process's save.
   try {
+    if (whole_view) {
+      table_.hold_reader_lock();
+      table_.catch_up();
+      return;
+    }
     const LockFile::State state = table_.lock_->read_state();
     if (state.saving || state.counter != table_.seen_counter_) {
       table_.hold_reader_lock();
@@ -333,10 +339,41 @@ ParadoxTable::Reading::Reading(ParadoxTable& table) : table_(table) {
   }
 }
 
+void ParadoxTable::begin_view() {
+  if (views_ == 0) view_ = std::make_unique<Reading>(*this, true);
+  ++views_;
+}
+
+void ParadoxTable::end_view() {
+  if (views_ > 0 && --views_ == 0) view_.reset();
+}
+
 void ParadoxTable::hold_reader_lock() {
   if (reading_ || writing_) return;
-  lock_->lock(LockFile::Lock::Reader, false, "read it");
+  if (!lock_->try_lock(LockFile::Lock::Reader, false)) {
+    // A save is being written: wait in the queue, which the next save must
+    // pass before it can shut readers out again (see lock_file.h).
+    lock_->lock(LockFile::Lock::Queue, false, "read it");
+    try {
+      lock_->lock(LockFile::Lock::Reader, false, "read it");
+    } catch (...) {
+      lock_->unlock(LockFile::Lock::Queue);
+      throw;
+    }
+    lock_->unlock(LockFile::Lock::Queue);
+  }
   reading_ = true;
+}
+
+void ParadoxTable::shut_out_readers(const std::string& what) {
+  lock_->lock(LockFile::Lock::Queue, true, what);
+  try {
+    lock_->lock(LockFile::Lock::Reader, true, what);
+  } catch (...) {
+    lock_->unlock(LockFile::Lock::Queue);
+    throw;
+  }
+  lock_->unlock(LockFile::Lock::Queue);
 }
 
 void ParadoxTable::before_disk_read() {
@@ -442,8 +479,19 @@ void ParadoxTable::release_if_clean() {
   release_writer();
 }
 
+void ParadoxTable::hold_writer_lock() {
+  begin_change();
+  ++writer_holds_;
+}
+
+void ParadoxTable::release_writer_lock() {
+  if (writer_holds_ > 0 && --writer_holds_ == 0) release_if_clean();
+}
+
 void ParadoxTable::release_writer() {
-  if (!writing_) return;
+  // A statement keeps the lock from its first read to its end, over the
+  // saves and the closing of its cursors in between.
+  if (!writing_ || writer_holds_ > 0) return;
   lock_->unlock(LockFile::Lock::Writer);
   writing_ = false;
 }
@@ -681,7 +729,7 @@ void ParadoxTable::save() {
     throw base::DbError(name_ + ": damaged table; the changes were not saved", paradox::kErrDamaged);
   }
   // Readers of other processes wait while the blocks are written.
-  lock_->lock(LockFile::Lock::Reader, true, "save it");
+  shut_out_readers("save it");
   try {
     write_files(dirty);
   } catch (...) {

@@ -11,6 +11,24 @@
 // a change first takes the table's writer lock, held until the save; a save
 // goes through a rollback journal (see paradox/journal.h), so it is written
 // whole or not at all.
+//
+// The order of the locks, which keeps processes from waiting for each other
+// in a circle: of one table, the writer lock comes before the reader lock.
+// A save holds the writer lock and waits for the reader lock exclusively, so
+// a process never waits for the writer lock while it holds the reader lock:
+// begin_change() lets go of the reader lock first (and reads the files again
+// once it has the writer lock), and a statement that changes a table takes
+// the writer lock before its first read of it. A view (Table::View) holds
+// the reader lock shared for one walk and waits for no writer lock inside
+// it. A reader that has to wait for the reader lock holds the queue lock
+// shared meanwhile, and a save takes the queue lock exclusively just before
+// the reader lock, letting go of it once it has that: no one waits for the
+// queue while holding the same table's reader lock. Across tables, a
+// process that holds one table's writer lock may wait for another table's
+// reader lock (a statement's subquery), never the other way round, and each
+// wait gives up after the lock wait time, so a circle across tables (views
+// of two tables read inside each other in two processes, both tables being
+// saved) ends in an error rather than a hang.
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,7 +100,9 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   // them (or undoes a save that was cut off). Scopes nest.
   class Reading {
    public:
-    explicit Reading(ParadoxTable& table);
+    // whole_view: the scope of a walk, which takes the reader lock at once
+    // rather than at the first block that must come from the file.
+    explicit Reading(ParadoxTable& table, bool whole_view = false);
     ~Reading();
     Reading(const Reading&) = delete;
     Reading& operator=(const Reading&) = delete;
@@ -108,8 +128,16 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   // the writer lock (kept until the save) and catches up with other saves.
   // Throws base::DbError (DBIERR_LOCKED) when another process keeps it.
   void begin_change();
-  // Lets go of the writer lock when no change waits to be saved.
+  // Lets go of the writer lock when no change waits to be saved and no
+  // statement holds it.
   void release_if_clean();
+  void hold_writer_lock() override;
+  void release_writer_lock() override;
+  // An outer Reading scope that takes the reader lock at once and keeps it
+  // to its end, so that the steps inside need neither the lock nor a look at
+  // the change counter. Views nest.
+  void begin_view() override;
+  void end_view() override;
   // How often the files were read again after another process's save.
   uint64_t reloads() const { return reloads_; }
 
@@ -133,6 +161,8 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   void refuse_if_damaged() const;
   void write_files(const std::vector<paradox::RecordFile*>& dirty);
   void hold_reader_lock();
+  // Takes the reader lock exclusively, after the readers waiting for it.
+  void shut_out_readers(const std::string& what);
   void before_disk_read();
   struct Guard : paradox::DiskReadGuard {
     ParadoxTable* table = nullptr;
@@ -152,6 +182,9 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   bool writing_ = false;  // holds the writer lock
   Guard guard_;
   uint64_t reloads_ = 0;
+  int writer_holds_ = 0;  // statements that keep the writer lock (Table::Change)
+  int views_ = 0;
+  std::unique_ptr<Reading> view_;  // the outermost view's scope (last: it uses the lock)
 };
 
 }  // namespace engine

@@ -19,6 +19,44 @@ class Table {
   // to case), or of the primary key (physical order for a table without key)
   // when the name is empty. Throws base::DbError for an unknown index.
   virtual std::unique_ptr<Cursor> open_cursor(const std::string& index_name = "") = 0;
+
+  // A statement that changes the table takes the table's writer lock before
+  // it reads the rows it will change, so that no other process saves between
+  // its read and its write: statements of several processes then come out as
+  // if they ran one after the other. The lock is kept, also over saves and
+  // closing cursors, until the last hold ends and nothing waits to be saved.
+  // Throws base::DbError (DBIERR_LOCKED) when another process keeps it.
+  virtual void hold_writer_lock() {}
+  virtual void release_writer_lock() {}
+
+  // One view of the table for a walk of many steps (a statement, a refresh, a
+  // view opening, a check): the steps of every cursor of the table in between
+  // read the table as it was when the view began, with the lock file taken
+  // once for the whole walk instead of once per step. Another process's save
+  // waits for the view to end, so a view is kept for one walk only.
+  virtual void begin_view() {}
+  virtual void end_view() {}
+
+  class Change {
+   public:
+    explicit Change(Table& table) : table_(table) { table_.hold_writer_lock(); }
+    ~Change() { table_.release_writer_lock(); }
+    Change(const Change&) = delete;
+    Change& operator=(const Change&) = delete;
+
+   private:
+    Table& table_;
+  };
+  class View {
+   public:
+    explicit View(Table& table) : table_(table) { table_.begin_view(); }
+    ~View() { table_.end_view(); }
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+   private:
+    Table& table_;
+  };
 };
 
 }  // namespace engine

@@ -98,6 +98,7 @@ void Executor::resolve(ast::TableRef& ref) {
 void Executor::scan(const ast::TableRef& ref, const ast::AccessPath& path, const ast::Expr* where, Env& env,
                     const Visit& visit) {
   const TableSchema& schema = *ref.schema;
+  Table::View view(*ref.table);  // the lock file once for the whole walk
   std::unique_ptr<Cursor> cursor = ref.table->open_cursor(path.use_range ? path.index_name : "");
   if (path.use_range) {
     env.rows.back() = nullptr;  // the key refers to no field of this table
@@ -210,6 +211,9 @@ Datum Executor::scalar(const ast::Select& query, const Env& outer) {
 }
 
 int64_t Executor::update(const ast::Update& u) {
+  // The rows are read and their new values computed under the writer lock,
+  // so that no other process's save falls in between (it would be lost).
+  Table::Change change(*u.table.table);
   Env env;
   env.runner = this;
   env.rows.push_back(nullptr);
@@ -245,6 +249,7 @@ int64_t Executor::update(const ast::Update& u) {
 }
 
 int64_t Executor::insert(const ast::Insert& ins) {
+  Table::Change change(*ins.table.table);  // values may read the table itself
   Env env;
   env.runner = this;
   std::vector<Record> records;
@@ -272,6 +277,7 @@ int64_t Executor::insert(const ast::Insert& ins) {
 }
 
 int64_t Executor::remove(const ast::Delete& d) {
+  Table::Change change(*d.table.table);
   Env env;
   env.runner = this;
   env.rows.push_back(nullptr);

@@ -8,7 +8,9 @@
 // builds all its rows before it writes. When writing itself fails part-way
 // (a key violation, say), the rows already written are put back as they were.
 // The changes are saved to the table files (DbiSaveChanges) before the
-// statement returns.
+// statement returns. A changing statement holds the table's writer lock from
+// before its first read until that save, so statements of several processes
+// on one table come out as if they ran one after the other.
 #include <cstdint>
 #include <functional>
 

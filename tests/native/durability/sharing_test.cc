@@ -3,11 +3,23 @@
 // other's updates; both adding to one line lose no addition either. A writer
 // that keeps its changes unsaved holds the table against other writers, who
 // get an error in time instead of hanging, while readers go on reading the
-// saved lines. VZ_SHARE_ROUNDS sets the rounds. (The same two rounds run
+// saved lines. Statements that read and change one row in several processes
+// lose no change, lossdb check beside a writer finds no fault, and neither
+// goes wrong when one more writer is killed again and again.
+// VZ_SHARE_ROUNDS sets the rounds. (The same two rounds run
 // under Wine in tests/win/durability.)
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
 #include <map>
 #include <sstream>
 
@@ -18,6 +30,7 @@
 #include "platform/engine/dbi.h"
 #include "platform/engine/host_tables.h"
 #include "platform/engine/lock_file.h"
+#include "platform/engine/sql.h"
 #include "platform/engine/table.h"
 #include "tests/native/durability/child_process.h"
 #include "tests/native/durability/sharing_work.h"
@@ -66,6 +79,100 @@ TEST(Sharing, TwoWritersOfOneLineLoseNoChange) {
     ASSERT_EQ(b.wait(), 0);
   }
   EXPECT_EQ(first_amount(dir.path()), 2.0 * rounds);
+}
+
+// Processes started together, each running body(i) for its number i.
+std::vector<int> run_together(int processes, const std::function<int(int)>& body) {
+  Pipe gate;  // all start together, when the parent closes it
+  std::vector<std::unique_ptr<Child>> children;
+  for (int i = 0; i < processes; ++i) {
+    children.push_back(std::make_unique<Child>([&, i] {
+      gate.close_write();
+      int64_t v;
+      gate.receive(v);
+      return body(i);
+    }));
+  }
+  gate.close_write();
+  std::vector<int> codes;
+  for (auto& c : children) codes.push_back(c->wait());
+  return codes;
+}
+
+// Three processes run the totals' kind of statement, a read-modify-write of
+// one row, at the same time: as if one ran after the other, every increment
+// counts.
+TEST(Sharing, ConcurrentStatementsLoseNoIncrement) {
+  const int rounds = env_int("VZ_SHARE_ROUNDS", 150);
+  enginetest::TempDir dir;
+  ASSERT_EQ(make_shared_total(dir.path()), 0);
+  EXPECT_EQ(run_together(3, [&](int) { return sql_incrementer(dir.path(), rounds); }), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(shared_total(dir.path()), 3.0 * rounds);
+}
+
+// lossdb check beside a process that keeps changing the table reports only
+// real faults: it reads the table and each index as of one moment.
+TEST(Sharing, CheckBesideAWriterReportsNoFault) {
+  enginetest::TempDir dir;
+  ASSERT_EQ(make_lines(dir.path(), 2000), 0);
+  const int runs = env_int("VZ_CHECK_RUNS", 60);
+  EXPECT_EQ(run_together(2, [&](int i) { return i == 0 ? churn(dir.path(), 1000000) : checker(dir.path(), runs); }),
+            (std::vector<int>{0, 0}));
+  EXPECT_EQ(check_runs(dir.path(), 1), 0);
+}
+
+// The hostile form: three writers run the increment of one totals row and
+// add a line each round while a fourth does the same on another row and is
+// killed at random moments, many times (mid-save too); the others undo its
+// cut-off saves. Every increment of the three counts, the fourth's as far as
+// it got, and the tables pass lossdb check. VZ_SHARE_ROUNDS, VZ_HOSTILE_KILLS and VZ_CRASH_SEED set
+// the run (scripts/crash-test runs the long form).
+TEST(Sharing, ThreeWritersBesideAKilledFourthLoseNothing) {
+  const int rounds = env_int("VZ_SHARE_ROUNDS", 100);
+  const int kills = env_int("VZ_HOSTILE_KILLS", 8);
+  const unsigned seed = static_cast<unsigned>(env_int("VZ_CRASH_SEED", 20261224));
+  enginetest::TempDir dir;
+  ASSERT_EQ(make_shared_total(dir.path()), 0);
+  Pipe gate;
+  std::vector<std::unique_ptr<Child>> writers;
+  for (int64_t id : {2, 3, 4}) {
+    writers.push_back(std::make_unique<Child>([&, id] {
+      gate.close_write();
+      int64_t v;
+      gate.receive(v);
+      return sql_incrementer(dir.path(), rounds, id);
+    }));
+  }
+  gate.close_write();
+  std::mt19937 rng(seed);
+  int64_t reported = 0;
+  for (int k = 0; k < kills; ++k) {
+    Pipe progress;
+    Child fourth([&] {
+      progress.close_read();
+      return sql_incrementer(dir.path(), 1 << 30, 9, [&](int64_t n) { progress.send(n); }, 2);
+    });
+    progress.close_write();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + rng() % 150));
+    fourth.kill();
+    EXPECT_EQ(fourth.wait(), 128 + SIGKILL) << "kill " << k << " (seed " << seed << ")";
+    reported += progress.last(0);
+  }
+  for (auto& w : writers) EXPECT_EQ(w->wait(), 0) << "seed " << seed;
+  EXPECT_EQ(shared_total(dir.path(), 1), 3.0 * rounds) << "seed " << seed;
+  const double total = shared_total(dir.path(), 2);
+  EXPECT_GE(total, reported) << "seed " << seed;
+  EXPECT_LE(total, reported + kills) << "seed " << seed;
+  for (int64_t id : {2, 3, 4}) EXPECT_EQ(lines_of(dir.path(), id), rounds) << "writer " << id << ", seed " << seed;
+  const int64_t fourth_lines = lines_of(dir.path(), 9);
+  EXPECT_GE(fourth_lines, reported);
+  EXPECT_LE(fourth_lines, reported + kills);
+  std::string fault;
+  EXPECT_EQ(check_runs(dir.path(), 1, &fault), 0) << fault;
+  std::printf("hostile sharing: %d rounds x 3 writers, total %.0f of %d; %d kills of the fourth (seed %u): "
+              "its total %.0f, reported %lld, its lines %lld\n",
+              rounds, shared_total(dir.path(), 1), 3 * rounds, kills, seed, total, static_cast<long long>(reported),
+              static_cast<long long>(fourth_lines));
 }
 
 // Another process that, once started, inserts a line and keeps it unsaved
@@ -158,6 +265,43 @@ TEST_F(WriterLock, AnOpenReaderSeesAnotherProcesssSaveAtItsNextStep) {
   ASSERT_TRUE(cursor->first());
   EXPECT_EQ(cursor->record().get(cursor->schema().require_field("OMSCHRIJVING")).as_text(), "nog niet bewaard");
   EXPECT_EQ(cursor->count(), 1u);
+}
+
+// A view (one walk: a statement, a check) reads its table as of one moment:
+// another process's save waits for the view to end, and gives up in time
+// rather than hang; the next statement then sees the save.
+TEST_F(WriterLock, AViewHoldsOffAnotherSaveUntilItEnds) {
+  Pipe go, result;
+  Child other([&] {
+    go.close_write();
+    result.close_read();
+    auto cursor = engine::Database::open_directory(dir_.path())->open_table("Verliezen")->open_cursor();
+    engine::set_lock_wait_ms(300);
+    int64_t v = 0;
+    for (int i = 0; i < 2 && go.receive(v); ++i) {
+      cursor->insert(line(*cursor, 1, "erbij " + std::to_string(i), i));
+      result.send(engine::DbiSaveChanges(cursor.get()));
+    }
+    return 0;
+  });
+  go.close_read();
+  result.close_write();
+  auto db = engine::Database::open_directory(dir_.path());
+  auto count = engine::sql::prepare(db, "SELECT COUNT(*) FROM Verliezen");
+  auto table = db->open_table("Verliezen");
+  int64_t saved = -1;
+  {
+    engine::Table::View view(*table);
+    go.send(1);
+    ASSERT_TRUE(result.receive(saved));
+    EXPECT_EQ(saved, engine::DBIERR_LOCKED) << "the other save waited for the view and gave up";
+    EXPECT_EQ(count->query().rows.at(0).at(0).as_int(), 0);
+  }
+  go.send(1);
+  ASSERT_TRUE(result.receive(saved));
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(count->query().rows.at(0).at(0).as_int(), 2) << "the next statement sees the other process's save";
+  EXPECT_EQ(other.wait(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/native/durability/sharing_work.h"
 
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "platform/engine/database.h"
 #include "platform/engine/dbi.h"
 #include "platform/engine/host_tables.h"
+#include "platform/engine/sql.h"
 #include "platform/engine/table.h"
 
 namespace durabilitytest {
@@ -109,6 +112,100 @@ double first_amount(const std::string& dir) {
   auto cursor = engine::Database::open_directory(dir)->open_table("Verliezen")->open_cursor();
   if (!cursor->first()) return -1;
   return cursor->record().get(cursor->schema().require_field("BEDRAG")).as_float();
+}
+
+int make_shared_total(const std::string& dir) {
+  auto db = engine::Database::open_directory(dir);
+  engine::create_host_tables(*db);
+  return engine::sql::prepare(db, "INSERT INTO B_Totalen (ID, VERLIEZEN) VALUES (1, 0), (2, 0)")->execute() == 2 ? 0 : 3;
+}
+
+int sql_incrementer(const std::string& dir, int rounds, int64_t line_id, const std::function<void(int64_t)>& report,
+                    int64_t total_id) {
+  auto db = engine::Database::open_directory(dir);
+  auto add = engine::sql::prepare(db, "UPDATE B_Totalen SET VERLIEZEN = VERLIEZEN + 1 WHERE ID = :T");
+  add->bind("T", total_id);
+  auto append = engine::sql::prepare(
+      db, "INSERT INTO Verliezen (ID, OMSCHRIJVING, BEDRAG, AANGEVER) VALUES (:ID, 'regel', 1, '1')");
+  append->bind("ID", line_id);
+  for (int r = 0; r < rounds; ++r) {
+    if (add->execute() != 1) return 3;
+    if (line_id != 0 && append->execute() != 1) return 4;
+    if (report) report(r + 1);
+  }
+  return 0;
+}
+
+double shared_total(const std::string& dir, int64_t id) {
+  auto total = engine::sql::prepare(engine::Database::open_directory(dir), "SELECT VERLIEZEN FROM B_Totalen WHERE ID = :ID");
+  total->bind("ID", id);
+  auto rows = total->query();
+  if (rows.rows.size() != 1 || rows.rows[0][0].is_null()) return -1;
+  return rows.rows[0][0].as_float();
+}
+
+int64_t lines_of(const std::string& dir, int64_t id) {
+  auto count = engine::sql::prepare(engine::Database::open_directory(dir), "SELECT COUNT(*) FROM Verliezen WHERE ID = :ID");
+  count->bind("ID", id);
+  return count->query().rows.at(0).at(0).as_int();
+}
+
+int make_lines(const std::string& dir, int lines) {
+  auto db = engine::Database::open_directory(dir);
+  engine::create_host_tables(*db);
+  auto cursor = db->open_table("Verliezen")->open_cursor();
+  for (int i = 0; i < lines; ++i) cursor->insert(line(*cursor, 1 + i % 50, "regel " + std::to_string(i), i));
+  return engine::DbiSaveChanges(cursor.get());
+}
+
+namespace {
+std::string stop_file(const std::string& dir) { return dir + "/churn.stop"; }
+}  // namespace
+
+int churn(const std::string& dir, int rounds) {
+  auto db = engine::Database::open_directory(dir);
+  auto cursor = db->open_table("Verliezen")->open_cursor();
+  const int id = cursor->schema().require_field("ID");
+  for (int r = 0; r < rounds && !std::ifstream(stop_file(dir)); ++r) {
+    cursor->insert(line(*cursor, 1 + r % 50, "erbij " + std::to_string(r), r));
+    if (engine::DbiSaveChanges(cursor.get()) != 0) return 3;
+    // A line from the middle moves to another declarant: its index entry moves.
+    if (!cursor->first()) return 4;
+    for (int step = 0; step < 7 * (r % 97) && cursor->next(); ++step) {
+    }
+    engine::Record moved = cursor->record();
+    moved.set(id, 1 + (moved.get(id).as_int() + 17) % 50);
+    cursor->update(moved);
+    if (engine::DbiSaveChanges(cursor.get()) != 0) return 5;
+    if (!cursor->first()) return 6;
+    cursor->remove();
+    if (engine::DbiSaveChanges(cursor.get()) != 0) return 7;
+  }
+  return 0;
+}
+
+int check_runs(const std::string& dir, int runs, std::string* first_fault) {
+  int faulty = 0;
+  for (int i = 0; i < runs; ++i) {
+    std::ostringstream out;
+    std::vector<std::string> faults;
+    try {
+      faults = lossdb::check_tables(dir, out);
+    } catch (const std::exception& e) {
+      faults.push_back(e.what());
+    }
+    if (faults.empty()) continue;
+    if (faulty++ == 0 && first_fault) *first_fault = faults.front();
+  }
+  return faulty;
+}
+
+int checker(const std::string& dir, int runs) {
+  std::string first;
+  const int faulty = check_runs(dir, runs, &first);
+  std::ofstream(stop_file(dir)) << "klaar\n";
+  if (faulty) std::fprintf(stderr, "%d of %d checks faulty, first: %s\n", faulty, runs, first.c_str());
+  return faulty > 100 ? 100 : faulty;
 }
 
 }  // namespace durabilitytest

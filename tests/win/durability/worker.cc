@@ -3,6 +3,12 @@
 //   durability_worker increment DIR ROUNDS EVENT
 //       Wait until the test sets the named event, so that both workers start
 //       together, then run the rounds; the exit code is their result.
+//   durability_worker sql-increment DIR ROUNDS EVENT
+//       Runs the read-modify-write statement on B_Totalen ROUNDS times.
+//   durability_worker churn DIR ROUNDS EVENT
+//   durability_worker check DIR RUNS EVENT
+//       Change the loss lines, and run lossdb check beside it (stopping the
+//       churn when done; exit code: the faulty checks).
 //   durability_worker crash-writer DIR FROM STEP PROGRESS
 //       Makes saves FROM, FROM + 1, ... of the loss model and kills itself
 //       (exit code 137) at step STEP of its saves; after each whole save it
@@ -63,9 +69,22 @@ int main(int argc, char** argv) {
       wait_for_start(argv[4]);
       return durabilitytest::incrementer(argv[2], std::atoi(argv[3]));
     }
+    if (what == "sql-increment" && argc == 5) {
+      wait_for_start(argv[4]);
+      return durabilitytest::sql_incrementer(argv[2], std::atoi(argv[3]));
+    }
+    if (what == "churn" && argc == 5) {
+      wait_for_start(argv[4]);
+      return durabilitytest::churn(argv[2], std::atoi(argv[3]));
+    }
+    if (what == "check" && argc == 5) {
+      wait_for_start(argv[4]);
+      return durabilitytest::checker(argv[2], std::atoi(argv[3]));
+    }
     if (what == "crash-writer" && argc == 6) return crash_writer(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
     std::fprintf(stderr,
                  "usage: durability_worker declarant DIR ID ROUNDS EVENT | increment DIR ROUNDS EVENT"
+                 " | sql-increment DIR ROUNDS EVENT | churn DIR ROUNDS EVENT | check DIR RUNS EVENT"
                  " | crash-writer DIR FROM STEP PROGRESS\n");
     return 2;
   } catch (const std::exception& e) {
