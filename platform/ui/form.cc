@@ -150,6 +150,12 @@ int Form::show_modal() {
 
 void Form::run_modal_loop() {
   MSG msg;
+  // WM_QUIT belongs to the outer loop. As a modal dialog does, the window
+  // first closes the way the title bar's close button closes it (its steps
+  // may refuse; it then stays until a close succeeds), and the quit is passed
+  // on once this loop ends.
+  bool quit = false;
+  int quit_code = 0;
   for (;;) {
     if (modal_result_ != 0) {
       CloseAction action = CloseAction::hide;
@@ -158,10 +164,10 @@ void Form::run_modal_loop() {
     }
     BOOL got = GetMessageA(&msg, nullptr, 0, 0);
     if (got == 0) {
-      // WM_QUIT belongs to the outer loop; end this one and pass it on.
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      if (modal_result_ == 0) modal_result_ = kModalCancel;
-      break;
+      quit = true;
+      quit_code = static_cast<int>(msg.wParam);
+      guarded(this, [&] { SendMessageA(handle(), WM_SYSCOMMAND, SC_CLOSE, 0); });
+      continue;
     }
     if (got < 0) break;
     guarded(this, [&] {
@@ -171,6 +177,7 @@ void Form::run_modal_loop() {
       }
     });
   }
+  if (quit) PostQuitMessage(quit_code);
 }
 
 bool Form::owns_message(HWND hwnd) const { return hwnd == handle() || IsChild(handle(), hwnd); }

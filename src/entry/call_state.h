@@ -7,8 +7,9 @@
 // totals_current, which starts true. No call resets them: each call of
 // GetVerliezen overwrites the fields it sets (window, belastingplichtige_id,
 // declarant, host_window, pinned_left, pinned_top) and leaves the others as
-// the previous call left them. There is no guard: everything runs on the
-// host's thread and calls never overlap.
+// the previous call left them. Everything runs on the host's thread; a call
+// made while one is running returns at once (GetVerliezen), so calls never
+// overlap.
 //
 // This header is portable (no Windows headers) so that the store layer and
 // its native tests can read and write the same state the DLL uses.

@@ -39,6 +39,17 @@ void store_call_arguments(int32_t declarant, int32_t id, HWND host, const RECT& 
 // The host only promises a 4-byte aligned stack; realign for our own code.
 extern "C" __attribute__((force_align_arg_pointer)) void __stdcall get_verliezen(
     int32_t declarant, int32_t id, HWND host, const RECT* rect, int32_t* last) {
+  // A call made while one is running (from a host timer or message handler
+  // that the modal loop dispatches) would replace the running call's state
+  // and release its window under it. It returns at once and changes nothing,
+  // LastDeclarant included.
+  static bool call_running = false;
+  if (call_running) return;
+  struct Running {
+    Running() { call_running = true; }
+    ~Running() { call_running = false; }
+  } running;
+
   // The rectangle is the caller's; take our copy before anything else runs.
   RECT pinned{};
   if (rect != nullptr) pinned = *rect;

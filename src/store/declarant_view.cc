@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/base/errors.h"
 #include "platform/data/dataset_state.h"
 #include "platform/data/table.h"
 #include "platform/engine/directory_files.h"
@@ -18,6 +19,7 @@ namespace store {
 namespace {
 
 bool view_complete = false;
+bool view_refused = false;
 
 // " B_Totalen.db " / " P_Totalen.db ": placed straight after "UPDATE" in the
 // totals statement, so it brings its own blanks. Other declarants leave the
@@ -41,18 +43,11 @@ void LinkToBelastingplichtige(data::Table& table, const char* index_name) {
   table.set_master_fields("ID");
 }
 
-// The ID whose totals row the opening makes sure of: the call's
-// belastingplichtige, whose row the recomputation updates and the closing
-// writes. The record is located here already, so that a totals table still
-// linked from an earlier opening shows that belastingplichtige's rows while
-// it is searched. When the ID matches no record, the record that is current
-// stays current and its ID is used.
-int32_t TotalsRowId(TDataModule1& dm, int32_t belastingplichtige_id) {
-  if (dm.Tbl_Belastingplichtige->find_key(engine::Value(belastingplichtige_id))) return belastingplichtige_id;
-  return dm.Tbl_BelastingplichtigeID->as_int();
-}
-
-void OpenTables(TDataModule1& dm, const entry::CallState& state) {
+// Opens the view's tables; false when the call's ID matches no record, which
+// has then been reported. The belastingplichtige is located first, so that a
+// totals table still linked from an earlier opening shows that
+// belastingplichtige's rows while its row is made sure of.
+bool OpenTables(TDataModule1& dm, const entry::CallState& state) {
   // The four tables lie in one directory: it is listed once for all of them.
   engine::ListingScope one_listing;
   // The loss grid sees the lines once they are filtered and linked to the
@@ -60,6 +55,10 @@ void OpenTables(TDataModule1& dm, const entry::CallState& state) {
   // rows of the whole table.
   data::ControlsDisabled losses_settling(*dm.Tbl_Verliezen);
   dm.Tbl_Belastingplichtige->open();
+  if (!dm.Tbl_Belastingplichtige->find_key(engine::Value(state.belastingplichtige_id))) {
+    ShowErrorDialog("Kan record niet vinden");
+    return false;
+  }
 
   // Linked before it opens, as every later opening finds it: the filter then
   // looks for its first line among one belastingplichtige's lines, never
@@ -71,21 +70,18 @@ void OpenTables(TDataModule1& dm, const entry::CallState& state) {
 
   dm.Tbl_Totalen->set_table_name(TotalsTableFor(state.declarant));
   dm.Tbl_Totalen->open();
-  EnsureTotalsRow(*dm.Tbl_Totalen, TotalsRowId(dm, state.belastingplichtige_id));
+  EnsureTotalsRow(*dm.Tbl_Totalen, state.belastingplichtige_id);
   dm.Tbl_Totalen->refresh();
 
   // Under the name the last closing gave it; the declarant's table is chosen
   // only when the view closes.
   dm.Tbl_EindTotaal->open();
 
-  if (!dm.Tbl_Belastingplichtige->find_key(engine::Value(state.belastingplichtige_id))) {
-    ShowErrorDialog("Kan record niet vinden");
-  }
-
   LinkToBelastingplichtige(*dm.Tbl_Verliezen, "Index_Verliezen");
   LinkToBelastingplichtige(*dm.Tbl_Totalen, "Index_Totalen");
   LinkToBelastingplichtige(*dm.Tbl_EindTotaal, "Index_Totalen");
   losses_settling.end();
+  return true;
 }
 
 // Writes the total of Tbl_Totalen into the declarant's totals row through
@@ -108,19 +104,41 @@ void CloseIfOpen(data::Table& table) {
   if (table.active()) table.close();
 }
 
+void CloseViewTables(TDataModule1& dm) {
+  CloseIfOpen(*dm.Tbl_Verliezen);
+  CloseIfOpen(*dm.Tbl_Totalen);
+  CloseIfOpen(*dm.Tbl_EindTotaal);
+  CloseIfOpen(*dm.Tbl_Belastingplichtige);
+}
+
+// A view that does not stand on the call's belastingplichtige, after a failed
+// opening or for an ID that matches no record, shows and takes nothing: an
+// open loss table there would show the lines of every belastingplichtige, or
+// of the first record, and let the user change them. Its tables are closed at
+// once; closing them changes no file.
+void RefuseView(TDataModule1& dm) {
+  view_refused = true;
+  try {
+    CloseViewTables(dm);
+  } catch (const std::exception& e) {
+    if (IsSilentAbort(e)) throw;
+  }
+}
+
 }  // namespace
 
 void OpenDeclarantView() {
   const entry::CallState& state = entry::call_state();
   view_complete = false;
+  view_refused = false;
   SetTotalsTableName(state.declarant);
   try {
-    OpenTables(*DataModule1, state);
-    view_complete = true;
+    view_complete = OpenTables(*DataModule1, state);
   } catch (const std::exception& e) {
     if (IsSilentAbort(e)) throw;
     ShowErrorDialog(std::string("Fout bij openen tabellen ") + "\n\r" + UserMessage(e));
   }
+  if (!view_complete) RefuseView(*DataModule1);
 }
 
 void EnsureTotalsRow(data::Table& table, int32_t id) {
@@ -157,14 +175,15 @@ void CloseDeclarantView() {
     // the total behind, and this heals it.
     entry::call_state().totals_current = false;
     RecomputeTotals();
+    // The statement failed and said so: the total Tbl_Totalen shows is the
+    // old one, and storing it would hand the host a wrong total. The closing
+    // ends here, the view stays open, and a later closing tries again.
+    if (!entry::call_state().totals_current) throw base::Abort();
     StoreTotal(dm, entry::call_state().declarant);
   }
 
   view_complete = false;
-  CloseIfOpen(*dm.Tbl_Verliezen);
-  CloseIfOpen(*dm.Tbl_Totalen);
-  CloseIfOpen(*dm.Tbl_EindTotaal);
-  CloseIfOpen(*dm.Tbl_Belastingplichtige);
+  CloseViewTables(dm);
 }
 
 void PostPendingEdits() {
@@ -175,5 +194,7 @@ void PostPendingEdits() {
 }
 
 bool DeclarantViewComplete() { return view_complete; }
+
+bool DeclarantViewRefused() { return view_refused; }
 
 }  // namespace store

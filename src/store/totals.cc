@@ -9,6 +9,7 @@
 #include "platform/data/table.h"
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
+#include "src/store/declarant_view.h"
 #include "src/store/engine_messages.h"
 #include "src/store/save_changes.h"
 #include "src/store/screen.h"
@@ -16,6 +17,8 @@
 namespace store {
 
 namespace {
+
+int reported_save_failures = 0;
 
 // Line 1 of the totals statement. The totals-table name (" B_Totalen.db " or
 // " P_Totalen.db ") brings the blanks on either side of it.
@@ -60,6 +63,8 @@ bool CommitsTables(const ControlInfo& control) {
 void RecomputeTotals() {
   entry::CallState& state = entry::call_state();
   if (state.totals_current) return;
+  // A refused view stands on no belastingplichtige: nothing to count or store.
+  if (DeclarantViewRefused()) return;
 
   SetProgress(1, 0);
   bool stored = false;
@@ -69,6 +74,7 @@ void RecomputeTotals() {
     stored = true;
   } catch (const std::exception& e) {
     if (IsSilentAbort(e)) throw;
+    ++reported_save_failures;
     ShowSystemMessageBox(std::string("DB-Fout verliezen ") + "\n\r" + UserMessage(e));
   }
 
@@ -82,6 +88,8 @@ std::string CommitControlDataset(const ControlInfo* control) {
   if (control == nullptr || !CommitsTables(*control)) return "";
   if (control->data_source == nullptr || control->data_source->dataset() == nullptr) return "";
   data::DataSet& dataset = *control->data_source->dataset();
+  // A refused view has its tables closed and nothing of its own to commit.
+  if (DeclarantViewRefused()) return "";
 
   try {
     // Entering edit mode on a table without rows would start a new row and
@@ -96,10 +104,13 @@ std::string CommitControlDataset(const ControlInfo* control) {
     return name;
   } catch (const std::exception& e) {
     if (IsSilentAbort(e)) throw;
+    ++reported_save_failures;
     ShowWarningDialog(std::string("Fout: ") + "\n" + UserMessage(e));
     return "";
   }
 }
+
+int ReportedSaveFailures() { return reported_save_failures; }
 
 void CommitAndRecompute(const ControlInfo* control) {
   if (CommitControlDataset(control) == "Tbl_Verliezen") RecomputeTotals();

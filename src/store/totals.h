@@ -31,4 +31,9 @@ std::string CommitControlDataset(const ControlInfo* control);
 // Tbl_Verliezen.
 void CommitAndRecompute(const ControlInfo* control);
 
+// How many failed commits and totals statements have been shown to the user
+// so far. A command that saw the number change knows its save was refused
+// and already reported, and goes no further.
+int ReportedSaveFailures();
+
 }  // namespace store

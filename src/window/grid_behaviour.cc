@@ -174,6 +174,8 @@ void TFrm_Hoofd::DBGrid_VerliezenExit() {
 void TFrm_Hoofd::NoEmptyRecord(ui::Control* control) {
   auto* grid = dynamic_cast<ui::DbGrid*>(control);
   if (!grid) return;
+  // A grid on a closed table (a refused view) has no line to drop.
+  if (!grid->dataset() || !grid->dataset()->active()) return;
   try {
     grid->repaint();
     // Text still in the open cell editor counts as filled: what was typed

@@ -144,6 +144,9 @@ class TFrm_Hoofd : public ui::Form {
   void Memo_VerliezenEnter();
   // The steps both declarant buttons share, for declarant 1 or 2.
   void SwitchDeclarant(int declarant);
+  // CommitAndRecompute with the focused control; a failed commit or totals
+  // statement (already reported) ends the calling command silently.
+  void CommitAndRecomputeOrStop();
   // The focused control as the store's commit needs to know it.
   store::ControlInfo ActiveControlInfo() const;
 

@@ -1,5 +1,6 @@
 // The loss window's commands: menu items, toolbar buttons, keys, page
 // changes, the declarant switch and the focus redirection of the overview.
+#include "platform/base/errors.h"
 #include "platform/data/dataset_state.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
@@ -21,6 +22,20 @@
 namespace {
 
 data::Table& LossTable() { return *store::DataModule1->Tbl_Verliezen; }
+
+}  // namespace
+
+// CommitAndRecompute for a command that saves: when the commit or the totals
+// statement failed, the user has been told, and the command ends here rather
+// than close the view on a total that was not counted.
+void TFrm_Hoofd::CommitAndRecomputeOrStop() {
+  const int failures = store::ReportedSaveFailures();
+  store::ControlInfo info = ActiveControlInfo();
+  store::CommitAndRecompute(&info);
+  if (store::ReportedSaveFailures() != failures) throw base::Abort();
+}
+
+namespace {
 
 }  // namespace
 
@@ -69,8 +84,7 @@ void TFrm_Hoofd::PageControl1Change() {
 
 void TFrm_Hoofd::SwitchDeclarant(int declarant) {
   NoEmptyRecord(DBGrid_Verliezen);
-  store::ControlInfo info = ActiveControlInfo();
-  store::CommitAndRecompute(&info);
+  CommitAndRecomputeOrStop();
   store::CloseDeclarantView();
   entry::call_state().declarant = declarant;
   store::OpenDeclarantView();
@@ -89,7 +103,8 @@ void TFrm_Hoofd::SpeedButtonWisselVrouwClick() { SwitchDeclarant(2); }
 void TFrm_Hoofd::Nieuw1Click() {
   if (PageControl1->active_page_index() != 0 || !store::DataModule1) return;
   data::Table& table = LossTable();
-  if (data::is_editing(table.state())) return;
+  // A refused view has its loss table closed: no line to add to.
+  if (!table.active() || data::is_editing(table.state())) return;
   table.append();
 }
 
@@ -105,8 +120,7 @@ void TFrm_Hoofd::SpeedButton2Click() {
 void TFrm_Hoofd::Afsluiten1Click() {
   NoEmptyRecord(DBGrid_Verliezen);
   store::PostPendingEdits();
-  store::ControlInfo info = ActiveControlInfo();
-  store::CommitAndRecompute(&info);
+  CommitAndRecomputeOrStop();
   close();
 }
 

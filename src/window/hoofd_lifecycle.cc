@@ -115,8 +115,7 @@ void TFrm_Hoofd::FormClose(ui::CloseAction& action) {
 
 void TFrm_Hoofd::WMSysCommand(ui::Message& m) {
   NoEmptyRecord(DBGrid_Verliezen);
-  store::ControlInfo info = ActiveControlInfo();
-  store::CommitAndRecompute(&info);
+  CommitAndRecomputeOrStop();
   default_message(m);
 }
 

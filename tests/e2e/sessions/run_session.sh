@@ -274,10 +274,12 @@ EOF
 }
 
 # The tables cannot be opened: the window says so in Dutch, stays usable (the
-# pages still change), closes with F12, and nothing is written.
+# pages still change) but takes no edit, closes with Alt+F4 or F12 without a
+# second message, and nothing is written.
 case_open_fails_missing_directory() {
   drive "dialog:Fout bij openen tabellen " window alive key:PGDN caption:Overzicht key:PGUP \
-    "caption:Nog te verrekenen verliezen uit Box I" key:F12 dialog:Fout exit -- "${host_args[@]}"
+    "caption:Nog te verrekenen verliezen uit Box I" key:INSERT type:Vreemd key:ENTER no-dialog \
+    key:alt+F4 exit -- "${host_args[@]}"
   [ ! -e "$db" ] || fail "the session created $db"
   expect_box_text "De map van de database is niet gevonden"
 }
@@ -287,7 +289,8 @@ case_open_fails_damaged_table() {
   printf 'dit is geen Paradox-tabel\n' >"$db/Verliezen.db"
   fingerprint "$db" >"$work/before.txt"
   drive "dialog:Fout bij openen tabellen " window shot:openen-mislukt alive key:PGDN caption:Overzicht \
-    key:PGUP key:INSERT dialog:gesloten key:F12 dialog:Fout exit -- "${host_args[@]}"
+    key:PGUP key:INSERT no-dialog type:Vreemd key:ENTER key:ENTER type:12 key:ENTER no-dialog toolbar:1 \
+    no-dialog key:F12 exit -- "${host_args[@]}"
   fingerprint "$db" >"$work/after.txt"
   expect_same "the files after the session" "$work/after.txt" <"$work/before.txt"
   expect_box_text "De tabel Verliezen.db is beschadigd"

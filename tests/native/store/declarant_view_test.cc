@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
 
 #include "platform/data/table.h"
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
 #include "src/store/declarant_view.h"
+#include "src/store/totals.h"
 #include "tests/native/store/store_fixture.h"
 
 namespace store_test {
@@ -20,6 +25,33 @@ std::vector<double> VisibleAmounts() {
   data::Table& losses = *DataModule1->Tbl_Verliezen;
   for (losses.first(); !losses.eof(); losses.next()) amounts.push_back(DataModule1->Tbl_VerliezenBEDRAG->as_float());
   return amounts;
+}
+
+// Every file of the folder with its bytes. Lock files come and go with any
+// opening and hold no table data.
+using FileBytes = std::map<std::string, std::string>;
+FileBytes FilesOf(const std::string& dir) {
+  FileBytes files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".lck") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+void ExpectUnchanged(const FileBytes& before, const FileBytes& after) {
+  for (const auto& [name, bytes] : before) {
+    auto it = after.find(name);
+    if (it == after.end()) {
+      ADD_FAILURE() << name << " is gone";
+      continue;
+    }
+    EXPECT_TRUE(it->second == bytes) << name << " changed";
+  }
+  for (const auto& [name, bytes] : after)
+    EXPECT_TRUE(before.count(name)) << name << " is new";
 }
 
 bool AllClosed() {
@@ -116,18 +148,30 @@ TEST_F(ViewTest, TotalsRowIsMadeForTheCallsBelastingplichtigeNotTheFirstRecord) 
   EXPECT_EQ(StoredTotal("B_Totalen.db", 11), 0.0);
 }
 
-TEST_F(ViewTest, UnknownBelastingplichtigeIsReportedOnceAndTheFirstRecordIsShown) {
+// A view that does not stand on the call's belastingplichtige shows and
+// stores nothing: not the first record's lines, not a totals row for it.
+TEST_F(ViewTest, UnknownBelastingplichtigeIsReportedOnceAndTheViewIsRefused) {
+  AddBelastingplichtige(1, "Een, zonder totalen");  // first in the file
+  const FileBytes before = FilesOf(dir_);
   Call(1, 99);
   store::OpenDeclarantView();
   EXPECT_EQ(screen_.messages(), std::vector<std::string>{"error:Kan record niet vinden"});
-  EXPECT_TRUE(store::DeclarantViewComplete());
-  EXPECT_EQ(DataModule1->Tbl_BelastingplichtigeID->as_int(), 3);
-  EXPECT_EQ(VisibleAmounts(), std::vector<double>{30});
-  EXPECT_EQ(DataModule1->Tbl_TotalenID->as_int(), 3);
+  EXPECT_FALSE(store::DeclarantViewComplete());
+  EXPECT_TRUE(store::DeclarantViewRefused());
+  EXPECT_TRUE(AllClosed()) << "no lines are shown";
+  entry::call_state().totals_current = false;
   store::CloseDeclarantView();
-  EXPECT_EQ(TotalsRows("B_Totalen.db", 99), 0);
-  EXPECT_EQ(TotalsRows("B_Totalen.db", 3), 1);
   EXPECT_TRUE(AllClosed());
+  ExpectUnchanged(before, FilesOf(dir_));
+  EXPECT_EQ(TotalsRows("B_Totalen.db", 99), 0);
+  EXPECT_EQ(TotalsRows("B_Totalen.db", 1), 0);
+  // The next opening, for a known ID, is an ordinary one.
+  Call(1, 7);
+  store::OpenDeclarantView();
+  EXPECT_TRUE(store::DeclarantViewComplete());
+  EXPECT_FALSE(store::DeclarantViewRefused());
+  EXPECT_EQ(VisibleAmounts(), (std::vector<double>{1000, 2500}));
+  store::CloseDeclarantView();
 }
 
 TEST_F(ViewTest, SwitchingDeclarantShowsThePartnersLinesAndTotals) {
@@ -251,14 +295,39 @@ TEST_F(ViewTest, FailedOpeningIsReportedAndTheNextClosingClosesWhatIsOpenWithout
   EXPECT_EQ(messages[0].rfind(prefix, 0), 0u) << messages[0];
   EXPECT_GT(messages[0].size(), prefix.size());
   EXPECT_FALSE(store::DeclarantViewComplete());
+  EXPECT_TRUE(store::DeclarantViewRefused());
   EXPECT_EQ(entry::call_state().totals_table, " P_Totalen.db ");
-  EXPECT_TRUE(DataModule1->Tbl_Belastingplichtige->active());
-  EXPECT_FALSE(DataModule1->Tbl_Totalen->active());
+  // What the opening got open is closed again: nothing to show or change.
+  EXPECT_TRUE(AllClosed());
 
+  const FileBytes before = FilesOf(dir_);
   entry::call_state().totals_current = false;
+  EXPECT_NO_THROW(store::RecomputeTotals());
   EXPECT_NO_THROW(store::CloseDeclarantView());
   EXPECT_TRUE(AllClosed());
+  ExpectUnchanged(before, FilesOf(dir_));
   EXPECT_EQ(StoredTotal("P_Totalen.db", 7), 400.0);
+  EXPECT_EQ(screen_.messages().size(), 1u);
+}
+
+// An opening that fails after the loss table is open (a damaged totals
+// table) leaves no loss table open on every belastingplichtige's lines.
+TEST_F(ViewTest, OpeningThatFailsAfterTheLossTableLeavesNothingOpen) {
+  {
+    std::ofstream damaged(std::filesystem::path(dir_) / "B_Totalen.db", std::ios::binary | std::ios::trunc);
+    damaged << "geen tabel";
+  }
+  const FileBytes before = FilesOf(dir_);
+  Call(1, 7);
+  store::OpenDeclarantView();
+  auto messages = screen_.messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("error:Fout bij openen tabellen \n\r", 0), 0u) << messages[0];
+  EXPECT_TRUE(store::DeclarantViewRefused());
+  EXPECT_TRUE(AllClosed());
+  entry::call_state().totals_current = false;
+  store::CloseDeclarantView();
+  ExpectUnchanged(before, FilesOf(dir_));
 }
 
 TEST_F(ViewTest, FailingTotalsRowIsReportedAndTheOpeningGoesOn) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/speed_button.h"
+#include "src/entry/call_state.h"
 #include "src/window/hoofd.h"
 #include "tests/win/window/window_fixture.h"
 
@@ -47,14 +48,19 @@ class FilesReleasedTest : public WindowTest {
 
 TEST_F(FilesReleasedTest, TablesStayOpenDuringTheCallAndAreFreeAfterIt) {
   const std::string losses = dir() + "\\Verliezen.db";
-  bool held_before_switch = false, held_after_switch = false;
+  bool held_before_switch = false, held_after_switch = false, switched = false;
   Call({}, [&](uitest::Driver& d) {
     held_before_switch = !OpensExclusively(losses);
     HWND partner = nullptr;
     OnWindow(d, [&](TFrm_Hoofd& w) { partner = w.SpeedButtonWisselVrouw->handle(); });
     d.click(partner, 20, 20);
+    // The click reaches the window through the system's input queue; under
+    // load that takes longer than the driver's settling, so wait for the
+    // switch itself before looking at the files.
+    switched = d.wait_until([] { return entry::call_state().declarant == 2; }, 10000);
     OnWindow(d, [&](TFrm_Hoofd&) { held_after_switch = !OpensExclusively(losses); });
   });
+  ASSERT_TRUE(switched) << "the partner button's click switched to the partner";
   EXPECT_TRUE(held_before_switch) << "the window's tables are open while it is shown";
   EXPECT_TRUE(held_after_switch) << "and still after a declarant switch";
   EXPECT_EQ(StoredTotal("B_Totalen", 7), 1000.0) << "the switch stored the total";

@@ -267,6 +267,8 @@ TEST_F(WindowTest, TablesThatCannotBeOpenedAreReportedAndTheWindowStillOpens) {
   });
   EXPECT_NE(box.find("Fout bij openen tabellen"), std::string::npos) << box;
   EXPECT_EQ(last, 1);
+  // F12 closed the window, and with no second box.
+  EXPECT_TRUE(stray_boxes().empty()) << stray_boxes().size() << " more: " << stray_boxes().front();
 }
 
 BOOL CALLBACK CountWindow(HWND, LPARAM lp) {

@@ -126,6 +126,7 @@ int WindowTest::Call(const CallArgs& args, const std::function<void(uitest::Driv
   RECT rect = args.rect;
   int32_t last = -12345;
   get_verliezen(args.declarant, args.id, args.host, &rect, &last);
+  if (args.after_return) args.after_return();
   uitest::serve_messages_until(done);
   worker.join();
   return last;

@@ -40,6 +40,9 @@ struct CallArgs {
   // Runs before the window shows, for what its creation puts up (a message
   // box stops the creation until it is answered).
   std::function<void(uitest::Driver&)> before_show;
+  // Runs on the calling thread as soon as GetVerliezen returns, before the
+  // fixture handles any more of that thread's messages.
+  std::function<void()> after_return;
 };
 
 class WindowTest : public ::testing::Test {
