@@ -8,6 +8,7 @@ ErrorKind ErrorKindOf(const std::exception& e) {
   if (base::is_exactly<base::EditError>(e)) return ErrorKind::EditValidation;
   if (base::is_exactly<base::ConvertError>(e)) return ErrorKind::Conversion;
   if (base::is_exactly<base::Exception>(e)) return ErrorKind::Base;
+  if (dynamic_cast<const base::DbError*>(&e)) return ErrorKind::Database;
   return ErrorKind::Other;
 }
 
@@ -26,8 +27,12 @@ Recovery DecideRecovery(ActiveControl control, ErrorKind kind) {
     r.paint_red = true;
     r.handled = true;
   }
-  // Whatever the error, with the grid itself active its cell is emptied.
-  if (control == ActiveControl::DataGrid) {
+  // With the grid itself active its cell is emptied, whatever the error but
+  // one of the engine's: a post or save the engine refused (a table another
+  // program holds, a full disk) is no bad input, and emptying the cell in
+  // silence would lose what the user typed. That error is shown and the
+  // cell keeps its text, so the user can try again.
+  if (control == ActiveControl::DataGrid && kind != ErrorKind::Database) {
     r.clear_editor_text = true;
     r.set_field_null = true;
     r.paint_red = true;

@@ -23,6 +23,7 @@ enum class ErrorKind {
   EditValidation,  // exactly base::EditError
   Conversion,      // exactly base::ConvertError
   Base,            // exactly base::Exception
+  Database,        // base::DbError or a kind derived from it: the engine refused
   Other,
 };
 

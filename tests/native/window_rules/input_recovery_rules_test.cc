@@ -21,7 +21,7 @@ TEST(InputRecoveryRulesTest, ErrorKindIsTheExactType) {
   EXPECT_EQ(ErrorKindOf(base::ConvertError("x")), ErrorKind::Conversion);
   EXPECT_EQ(ErrorKindOf(base::Exception("x")), ErrorKind::Base);
   EXPECT_EQ(ErrorKindOf(DerivedConvertError("x")), ErrorKind::Other);
-  EXPECT_EQ(ErrorKindOf(base::DbError("x")), ErrorKind::Other);
+  EXPECT_EQ(ErrorKindOf(base::DbError("x")), ErrorKind::Database);
   EXPECT_EQ(ErrorKindOf(base::RangeError("x")), ErrorKind::Other);
   EXPECT_EQ(ErrorKindOf(std::runtime_error("x")), ErrorKind::Other);
 }
@@ -35,17 +35,20 @@ TEST(InputRecoveryRulesTest, DecisionTable) {
   const Effect grid{true, true, true, true};
   const Effect grid_shown{true, true, true, false};
 
-  const ErrorKind kinds[] = {ErrorKind::EditValidation, ErrorKind::Conversion, ErrorKind::Base, ErrorKind::Other};
-  struct Row { ActiveControl control; Effect by_kind[4]; };
+  // An engine error is never taken for bad input: it is shown, and the
+  // grid's cell keeps what the user typed.
+  const ErrorKind kinds[] = {ErrorKind::EditValidation, ErrorKind::Conversion, ErrorKind::Base, ErrorKind::Database,
+                             ErrorKind::Other};
+  struct Row { ActiveControl control; Effect by_kind[5]; };
   const Row rows[] = {
-      {ActiveControl::None, {none, none, none, none}},
-      {ActiveControl::CellEditor, {editor, editor, none, none}},
-      {ActiveControl::DataEdit, {edit_box, edit_box, none, none}},
-      {ActiveControl::DataGrid, {grid, grid, grid_shown, grid}},
-      {ActiveControl::Other, {none, none, none, none}},
+      {ActiveControl::None, {none, none, none, none, none}},
+      {ActiveControl::CellEditor, {editor, editor, none, none, none}},
+      {ActiveControl::DataEdit, {edit_box, edit_box, none, none, none}},
+      {ActiveControl::DataGrid, {grid, grid, grid_shown, none, grid}},
+      {ActiveControl::Other, {none, none, none, none, none}},
   };
   for (const Row& row : rows) {
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 5; ++k) {
       Recovery r = DecideRecovery(row.control, kinds[k]);
       const Effect& e = row.by_kind[k];
       SCOPED_TRACE(testing::Message() << "control " << static_cast<int>(row.control) << ", kind " << k);

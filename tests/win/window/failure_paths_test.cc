@@ -378,6 +378,46 @@ TEST_F(FailurePathsTest, ALockedTotalsTableRefusesTheCloseUntilItIsFree) {
   }
 }
 
+// Another program holds Verliezen's writer lock while the user posts a
+// changed amount in the grid: the engine's refusal is shown (naming the
+// table) rather than taken for bad input, the amount stays in the grid, and
+// once the lock is gone F12 stores the line and its total.
+TEST_F(FailurePathsTest, AGridPostTheEngineRefusesIsShownAndKeepsTheAmount) {
+  HostWindow host;
+  std::string box, second_box;
+  std::optional<double> amount_after_refusal;
+  std::optional<double> total_while_held;
+  Call({.host = host.handle()}, [&](uitest::Driver& d) {
+    d.on_ui([] { store::DataModule1->Tbl_Verliezen->last(); });
+    LockHolder holder(dir(), "Verliezen.db", 9000);
+    ASSERT_TRUE(holder.holds());
+    d.key(VK_RIGHT);
+    d.type("500");
+    d.key(VK_RETURN);  // the amount leaves the cell editor
+    d.key(VK_RETURN);  // the post meets the held table
+    box = d.answer_message_box(IDOK, 30000);
+    second_box = d.answer_message_box(IDOK, 1000);
+    d.settle();
+    d.on_ui([&] {
+      data::Field* amount = store::DataModule1->Tbl_Verliezen->field_by_name("BEDRAG");
+      if (amount && !amount->is_null()) amount_after_refusal = amount->as_float();
+    });
+    total_while_held = StoredTotal("B_Totalen", 7);
+    EXPECT_EQ(holder.wait_done(), 0u);
+    d.key(VK_F12);
+    EXPECT_TRUE(d.wait_until([] { return !WindowShown(); }, 20000));
+  });
+  EXPECT_NE(box.find("Verliezen"), std::string::npos) << box;
+  EXPECT_NE(box.find("in gebruik"), std::string::npos) << "the engine's refusal in Dutch: " << box;
+  EXPECT_EQ(second_box, kNoBox) << "one message for one refused post";
+  EXPECT_EQ(amount_after_refusal, 500) << "the typed amount was emptied";
+  EXPECT_EQ(total_while_held, 1250);
+  EXPECT_EQ(StoredTotal("B_Totalen", 7), 1500);
+  EXPECT_EQ(StoredTotal("P_Totalen", 7), 400);
+  EXPECT_TRUE(stray_boxes().empty()) << stray_boxes().front();
+  ExpectTablesCheck(dir());
+}
+
 // A failure inside NoEmptyRecord is reported ("Fout in NoEmptyRecord") and
 // ends the command that ran it: F12 or Alt+F4 do not close, nothing is
 // stored, the host stays hidden. Once it no longer fails the window closes.
