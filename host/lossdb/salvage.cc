@@ -67,7 +67,7 @@ bool readable(const paradox::FileHeader& h, const uint8_t* record) {
         break;
       }
       case paradox::kNumber:
-        if (std::isnan(paradox::decode_double(p))) return false;
+        if (!blank(p, 8) && std::isnan(paradox::decode_double(p))) return false;
         break;
       case paradox::kLogical:
         if (p[0] != 0 && p[0] != 0x80 && p[0] != 0x81) return false;

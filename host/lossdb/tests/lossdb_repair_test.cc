@@ -296,4 +296,24 @@ TEST_F(Repair, AutoincrementNumbersGivenOutStayUsed) {
             std::string::npos);
 }
 
+// Every field type, keyed and unkeyed, with a case-sensitive secondary
+// index: the repaired tables hold the same values in the same order.
+TEST(RepairFixtures, EveryFieldTypeComesOutTheSame) {
+  Scratch s;
+  const std::string dir = s.sub("fixtures");
+  fs::copy(LOSSDB_FIXTURE_DIR, dir);
+  std::map<std::string, std::string> before;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".db") continue;
+    before[e.path().stem().string()] = lossdb({"dump", dir, e.path().stem().string()}).out;
+  }
+  ASSERT_GE(before.size(), 12u);
+  fs::remove(dir + "/keyed.YG0");
+  Outcome r = lossdb({"repair", dir});
+  EXPECT_EQ(r.exit, 0) << r.out << r.err;
+  for (const auto& [table, dump] : before) EXPECT_EQ(lossdb({"dump", dir, table}).out, dump) << table;
+  EXPECT_EQ(lossdb({"sql", dir, "SELECT ID FROM keyed ORDER BY NAAM"}).exit, 0);
+  EXPECT_TRUE(fs::exists(dir + "/keyed.YG0"));
+}
+
 }  // namespace
