@@ -125,16 +125,27 @@ void report_blocks(const Salvage& s, std::ostream& out) {
   }
 }
 
-// Replaces the table's files in dir by the new ones: the old index files
-// and journal go (the backup holds them), the new index files come in, the
-// data file is renamed over the old one last.
+// Whether path is (on a file system that ignores letter case: under
+// another spelling) one of the named files of dir.
+bool is_one_of(const std::string& path, const std::string& dir, const std::vector<std::string>& names) {
+  for (const std::string& n : names) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(path, join_path(dir, n), ec)) return true;
+  }
+  return false;
+}
+
+// Replaces the table's files in dir by the new ones: the new index files
+// come in over the old names (so a stop leaves every index's definition
+// for the next repair to read), old index files of other names and the
+// journal go (the backup holds them), the data file comes in last.
 void install(const std::string& dir, const TableFiles& old, const std::string& staging, const Rebuilt& rebuilt) {
-  for (const std::string& n : old.others)
-    if (n != old.data && !engine::same_name(n.substr(n.size() >= 3 ? n.size() - 3 : 0), ".mb"))
-      remove_file(join_path(dir, n));
-  for (const std::string& n : old.indexes) remove_file(join_path(dir, n));
   for (const std::string& n : rebuilt.files)
     if (n != old.data) move_over(join_path(staging, n), join_path(dir, n));
+  for (const std::string& n : old.indexes)
+    if (!is_one_of(join_path(dir, n), dir, rebuilt.files)) remove_file(join_path(dir, n));
+  for (const std::string& n : old.others)
+    if (engine::same_name(n, old.data + ".jnl")) remove_file(join_path(dir, n));
   move_over(join_path(staging, old.data), join_path(dir, old.data));
   sync_directory(dir);
 }
