@@ -13,7 +13,15 @@
 #include <map>
 #include <sstream>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/engine/cursor.h"
+#include "platform/engine/database.h"
 #include "platform/engine/lock_file.h"
+#include "platform/engine/record.h"
+#include "platform/engine/table.h"
+#include "platform/paradox/journal.h"
 
 namespace {
 
@@ -294,6 +302,44 @@ TEST_F(Repair, AutoincrementNumbersGivenOutStayUsed) {
             0);
   EXPECT_NE(lossdb({"sql", dir, "SELECT NR FROM Verliezen WHERE OMSCHRIJVING = 'nieuw'"}).out.find("601"),
             std::string::npos);
+}
+
+// A save cut off half-way leaves its journal: repair plays it back before
+// it reads the records, so the table comes out as it was before that save
+// (not with the half-written blocks), and the journal is in the backup.
+TEST_F(Repair, ASaveCutOffHalfWayIsUndoneFirst) {
+  const std::string dir = copy("cut-save");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static int steps = 6;
+    paradox::set_save_step_hook([] {
+      if (--steps == 0) ::raise(SIGKILL);
+    });
+    auto cursor = engine::Database::open_directory(dir)->open_table("Verliezen")->open_cursor();
+    for (int i = 0; i < 200; ++i) {
+      engine::Record r = engine::Record::blank(cursor->schema_ptr());
+      r.set(1, int64_t{i % 9});
+      r.set(2, "onaf " + std::to_string(i));
+      r.set(3, i * 1.0);
+      r.set(4, "1");
+      cursor->insert(r);
+    }
+    cursor->save_changes();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not cut off";
+  ASSERT_TRUE(paradox::journal_is_hot(dir + "/Verliezen.db.jnl"));
+  const std::string journal = slurp(dir + "/Verliezen.db.jnl");
+  Outcome r = lossdb({"repair", dir});
+  EXPECT_EQ(r.exit, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("played back"), std::string::npos) << r.out;
+  EXPECT_EQ(lossdb({"dump", dir, "Verliezen"}).out, dump_);
+  std::vector<std::string> backups = backups_in(dir);
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(slurp(fs::path(backups[0]) / "Verliezen.db.jnl") == journal);
 }
 
 // Every field type, keyed and unkeyed, with a case-sensitive secondary
