@@ -150,11 +150,13 @@ void read_block(const paradox::FileHeader& h, const Bytes& file, uint32_t n, uin
 
 }  // namespace
 
-Salvage salvage_records(const std::string& path, const std::string& label, const paradox::FileHeader* known) {
-  const Bytes file = read_whole_file(path, label);
+namespace {
+
+// Reads the blocks of file as laid out by header h.
+Salvage read_blocks(const Bytes& file, const paradox::FileHeader& h, bool header_damaged) {
   Salvage s;
-  s.header = structure_of(file, label, known, &s.header_damaged);
-  const paradox::FileHeader& h = s.header;
+  s.header = h;
+  s.header_damaged = header_damaged;
   if (file.size() < h.header_size) return s;
   // Only whole blocks: a block cut off at the end of the file is reported.
   const uint32_t blocks =
@@ -163,12 +165,37 @@ Salvage salvage_records(const std::string& path, const std::string& label, const
   std::vector<SalvagedRecord> extras;
   std::vector<BlockReport> extra_blocks;
   for (uint32_t n : block_order(h, file, blocks)) read_block(h, file, n, blocks, s, extras, extra_blocks);
-  if (!s.header_damaged && s.records.size() < h.num_records && !extras.empty()) {
+  if (!header_damaged && s.records.size() < h.num_records && !extras.empty()) {
     s.records.insert(s.records.end(), extras.begin(), extras.end());
     s.failed_blocks.insert(s.failed_blocks.end(), extra_blocks.begin(), extra_blocks.end());
   }
   if ((file.size() - h.header_size) % h.block_size() != 0)
     s.failed_blocks.push_back(BlockReport{blocks + 1, "cut off at the end of the file; not read", 0, 0});
+  return s;
+}
+
+bool same_layout(const paradox::FileHeader& a, const paradox::FileHeader& b) {
+  if (a.header_size != b.header_size || a.block_code != b.block_code || a.record_size != b.record_size ||
+      a.fields.size() != b.fields.size() || a.key_fields != b.key_fields)
+    return false;
+  for (size_t i = 0; i < a.fields.size(); ++i)
+    if (a.fields[i].code != b.fields[i].code || a.fields[i].size != b.fields[i].size) return false;
+  return true;
+}
+
+}  // namespace
+
+Salvage salvage_records(const std::string& path, const std::string& label, const paradox::FileHeader* known) {
+  const Bytes file = read_whole_file(path, label);
+  bool damaged = false;
+  const paradox::FileHeader h = structure_of(file, label, known, &damaged);
+  Salvage s = read_blocks(file, h, damaged);
+  // A header that still parses may be damaged in its sizes (a block size
+  // code that is another valid one): then the known structure reads more.
+  if (!damaged && known && !same_layout(h, *known)) {
+    Salvage as_known = read_blocks(file, *known, true);
+    if (as_known.records.size() > s.records.size()) return as_known;
+  }
   return s;
 }
 

@@ -46,7 +46,9 @@ struct Salvage {
 // Reads every record of the data file at path. When its header cannot be
 // read, known (the host's definition of the table, or null) gives the
 // structure, as lossdb create writes it (2 KiB header, 4 KiB blocks);
-// without one base::DbError says the table cannot be read.
+// without one base::DbError says the table cannot be read. A header that
+// parses but lays the file out otherwise than known is taken only when it
+// reads at least as many records (its sizes may be damaged).
 Salvage salvage_records(const std::string& path, const std::string& label, const paradox::FileHeader* known);
 
 }  // namespace lossdb

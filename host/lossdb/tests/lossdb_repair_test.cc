@@ -181,6 +181,8 @@ TEST_F(Repair, EveryDamageTheCheckFindsIsRepairedWithNoLineLost) {
        "records out of key order", false},
       {"the data file's header damaged",
        [](const std::string& d) { patch(d + "/Verliezen.db", 0, std::string(8, '\xFF')); }, "header damaged", true},
+      {"the data file's block size changed to another one",
+       [](const std::string& d) { patch(d + "/Verliezen.db", 5, "\x02"); }, "header damaged", true},
   };
   int n = 0;
   for (const Damage& d : damages) {
