@@ -157,6 +157,8 @@ struct Plan {
 
 // Repairs one table whose originals are in the backup; returns false when
 // the new table failed its check (the table is then left as it was).
+// Throws when it cannot be rebuilt (left as it was) or its files cannot all
+// be replaced (the message says so).
 bool repair_one(const std::string& dir, const std::string& staging, Plan& plan, std::ostream& out) {
   const TableFiles& files = plan.files;
   const std::string& file = files.data;
@@ -191,7 +193,11 @@ bool repair_one(const std::string& dir, const std::string& staging, Plan& plan, 
     for (const std::string& f : faults) out << "  " << f << '\n';
     return false;
   }
-  install(dir, files, staging, rebuilt);
+  try {
+    install(dir, files, staging, rebuilt);
+  } catch (const std::exception& e) {
+    throw CommandError(std::string(e.what()) + "; the files were replaced in part: run repair again, or restore the backup");
+  }
   std::string made;
   for (const std::string& n : rebuilt.files)
     if (n != file) made += (made.empty() ? "" : ", ") + n;
@@ -237,7 +243,16 @@ std::vector<std::string> repair_tables(const std::string& dir, const std::string
   const std::string staging = make_dated_directory(dir, "repair");
   bool all_rebuilt = true;
   try {
-    for (Plan& p : plans) all_rebuilt = repair_one(dir, staging, p, out) && all_rebuilt;
+    for (Plan& p : plans) {
+      // A table that cannot be rebuilt (its structure unknown, a file that
+      // cannot be written) stays as it was; the others are still repaired.
+      try {
+        all_rebuilt = repair_one(dir, staging, p, out) && all_rebuilt;
+      } catch (const std::exception& e) {
+        out << p.files.data << ": not repaired: " << e.what() << '\n';
+        all_rebuilt = false;
+      }
+    }
     for (const std::string& n : orphans) {
       remove_file(join_path(dir, n));
       out << n << ": index file without its table removed (kept in the backup)\n";
@@ -266,7 +281,7 @@ std::vector<std::string> repair_tables(const std::string& dir, const std::string
   }
   if (faults.empty() && all_rebuilt)
     out << dir << ": repair done; lossdb check finds no fault. The original files stay in " << backup << '\n';
-  if (faults.empty() && !all_rebuilt) faults.push_back("a rebuilt table did not pass the check; it was left as it was");
+  if (faults.empty() && !all_rebuilt) faults.push_back("a table could not be rebuilt; it was left as it was");
   return faults;
 }
 

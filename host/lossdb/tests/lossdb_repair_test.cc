@@ -193,7 +193,7 @@ TEST_F(Repair, EveryDamageTheCheckFindsIsRepairedWithNoLineLost) {
     Outcome r = lossdb({"repair", dir});
     EXPECT_EQ(r.exit, 0) << d.what << "\n" << r.out << r.err;
     EXPECT_NE(r.out.find(d.said), std::string::npos) << d.what << ":\n" << r.out;
-    EXPECT_NE(r.out.find("repair done"), std::string::npos) << d.what;
+    EXPECT_NE(r.out.find("repair done;"), std::string::npos) << d.what;
     Outcome check = lossdb({"check", dir});
     EXPECT_EQ(check.exit, 0) << d.what << ": " << check.err;
     std::string dump = lossdb({"dump", dir, "Verliezen"}).out;
@@ -362,6 +362,25 @@ TEST(RepairFixtures, EveryFieldTypeComesOutTheSame) {
   for (const auto& [table, dump] : before) EXPECT_EQ(lossdb({"dump", dir, table}).out, dump) << table;
   EXPECT_EQ(lossdb({"sql", dir, "SELECT ID FROM keyed ORDER BY NAAM"}).exit, 0);
   EXPECT_TRUE(fs::exists(dir + "/keyed.YG0"));
+}
+
+// A table whose structure cannot be known (not one of the host's, its
+// header unreadable) is left as it was and named; the others are repaired,
+// and the exit status says that not everything is well.
+TEST(RepairFixtures, ATableOfUnknownStructureIsLeftAndTheOthersRepaired) {
+  Scratch s;
+  const std::string dir = s.sub("fixtures");
+  fs::copy(LOSSDB_FIXTURE_DIR, dir);
+  const std::string keyed = lossdb({"dump", dir, "keyed"}).out;
+  fs::remove(dir + "/keyed.PX");
+  patch(dir + "/alpha.db", 0, std::string(8, '\xFF'));
+  const std::string alpha = slurp(dir + "/alpha.db");
+  Outcome r = lossdb({"repair", dir});
+  EXPECT_EQ(r.exit, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("alpha.db: not repaired"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("repair done;"), std::string::npos) << r.out;
+  EXPECT_EQ(slurp(dir + "/alpha.db"), alpha);
+  EXPECT_EQ(lossdb({"dump", dir, "keyed"}).out, keyed);
 }
 
 }  // namespace
