@@ -119,7 +119,8 @@ Rebuilt build_table(const std::string& staging, const std::string& file, const T
 void report_blocks(const Salvage& s, std::ostream& out) {
   for (const BlockReport& b : s.failed_blocks) {
     out << "  block " << b.block << ": " << b.fault;
-    if (b.kept || b.dropped) out << "; " << b.kept << " records read";
+    if (b.kept || b.dropped || b.renumbered) out << "; " << b.kept << " records read";
+    if (b.renumbered) out << ", " << b.renumbered << " kept with a new number";
     if (b.dropped) out << ", " << b.dropped << " unreadable dropped";
     out << '\n';
   }

@@ -48,8 +48,9 @@ paradox::FileHeader structure_of(const Bytes& file, const std::string& label, co
 bool blank(const uint8_t* p, size_t n) { return std::all_of(p, p + n, [](uint8_t b) { return b == 0; }); }
 
 // Whether a record's fields hold bytes that a writer of the format makes
-// (and this library can read back).
-bool readable(const paradox::FileHeader& h, const uint8_t* record) {
+// (and this library can read back); numbers: whether autoincrement fields
+// are checked too (an empty one then gets a new number).
+bool readable(const paradox::FileHeader& h, const uint8_t* record, bool numbers = true) {
   for (const paradox::FieldDesc& f : h.fields) {
     const uint8_t* p = record + f.offset;
     switch (f.code) {
@@ -73,13 +74,26 @@ bool readable(const paradox::FileHeader& h, const uint8_t* record) {
         if (p[0] != 0 && p[0] != 0x80 && p[0] != 0x81) return false;
         break;
       case paradox::kAutoInc:
-        if (paradox::decode_long(p) < 1) return false;
+        if (numbers && paradox::decode_long(p) < 1) return false;
         break;
       default:
         break;  // any bytes are a value (or a field this tool does not know)
     }
   }
   return true;
+}
+
+bool readable_but_numbers(const paradox::FileHeader& h, const uint8_t* record) { return readable(h, record, false); }
+
+// A record readable but for a damaged autoincrement number: a copy with
+// that field empty, to get a new number when it is stored (the host's
+// tables number their lines this way and search them by other fields).
+bool with_new_numbers(const paradox::FileHeader& h, const uint8_t* record, Bytes& copy) {
+  copy.assign(record, record + h.record_size);
+  for (const paradox::FieldDesc& f : h.fields)
+    if (f.code == paradox::kAutoInc && paradox::decode_long(copy.data() + f.offset) < 1)
+      std::fill(copy.begin() + f.offset, copy.begin() + f.offset + f.width, 0);
+  return readable_but_numbers(h, copy.data());
 }
 
 // The data blocks in the order records are taken: the chain from the first
@@ -119,7 +133,13 @@ void read_block(const paradox::FileHeader& h, const Bytes& file, uint32_t n, uin
     // that hold something are records.
     if (!count_ok && blank(r, rs)) continue;
     if (!readable(h, r)) {
-      ++report.dropped;
+      Bytes renumbered;
+      if (count_ok && with_new_numbers(h, r, renumbered)) {
+        s.renumbered.push_back(SalvagedRecord{std::move(renumbered), n});
+        ++report.renumbered;
+      } else {
+        ++report.dropped;
+      }
       continue;
     }
     if (first_key && previous &&
@@ -142,6 +162,8 @@ void read_block(const paradox::FileHeader& h, const Bytes& file, uint32_t n, uin
     }
     if (found) extra_blocks.push_back(BlockReport{n, "records past its record count", found, 0});
   }
+  if (report.renumbered > 0)
+    report.fault += std::string(report.fault.empty() ? "" : ", ") + "autoincrement numbers damaged";
   if (disorder) report.fault += std::string(report.fault.empty() ? "" : ", ") + "records out of key order";
   if (report.dropped > 0 && report.fault.empty()) report.fault = "unreadable records";
   s.dropped += static_cast<uint64_t>(report.dropped);
@@ -165,10 +187,12 @@ Salvage read_blocks(const Bytes& file, const paradox::FileHeader& h, bool header
   std::vector<SalvagedRecord> extras;
   std::vector<BlockReport> extra_blocks;
   for (uint32_t n : block_order(h, file, blocks)) read_block(h, file, n, blocks, s, extras, extra_blocks);
-  if (!header_damaged && s.records.size() < h.num_records && !extras.empty()) {
+  if (!header_damaged && s.records.size() + s.renumbered.size() < h.num_records && !extras.empty()) {
     s.records.insert(s.records.end(), extras.begin(), extras.end());
     s.failed_blocks.insert(s.failed_blocks.end(), extra_blocks.begin(), extra_blocks.end());
   }
+  // Last, so that their new numbers come after every number still there.
+  s.records.insert(s.records.end(), s.renumbered.begin(), s.renumbered.end());
   if ((file.size() - h.header_size) % h.block_size() != 0)
     s.failed_blocks.push_back(BlockReport{blocks + 1, "cut off at the end of the file; not read", 0, 0});
   return s;
@@ -190,11 +214,12 @@ Salvage salvage_records(const std::string& path, const std::string& label, const
   bool damaged = false;
   const paradox::FileHeader h = structure_of(file, label, known, &damaged);
   Salvage s = read_blocks(file, h, damaged);
-  // A header that still parses may be damaged in its sizes (a block size
-  // code that is another valid one): then the known structure reads more.
+  // A header that still parses may be damaged in its sizes or field
+  // descriptors (a block size code that is another valid one, a money
+  // field of another size): then the known structure reads as many or more.
   if (!damaged && known && !same_layout(h, *known)) {
     Salvage as_known = read_blocks(file, *known, true);
-    if (as_known.records.size() > s.records.size()) return as_known;
+    if (as_known.records.size() >= s.records.size()) return as_known;
   }
   return s;
 }

@@ -11,7 +11,9 @@
 // slots it empties). A record whose field bytes no writer makes is dropped:
 // text after its end or with control characters, money beyond what a money
 // field holds, a number that is none, a logical that is neither false nor
-// true, an autoincrement number below 1. Freed blocks hold no records.
+// true. A record whose only fault is an autoincrement number below 1 is kept
+// with that field empty, so it gets a new number, after all the others.
+// Freed blocks hold no records.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,12 +34,14 @@ struct BlockReport {
   std::string fault;
   int kept = 0;
   int dropped = 0;
+  int renumbered = 0;  // kept with a new autoincrement number
 };
 
 struct Salvage {
   paradox::FileHeader header;  // the table's structure
   bool header_damaged = false;  // the structure came from the host's definition
-  std::vector<SalvagedRecord> records;
+  std::vector<SalvagedRecord> records;     // the renumbered ones last
+  std::vector<SalvagedRecord> renumbered;  // those of records with a new number
   std::vector<BlockReport> failed_blocks;
   uint32_t blocks_read = 0;
   uint64_t dropped = 0;
@@ -48,7 +52,7 @@ struct Salvage {
 // structure, as lossdb create writes it (2 KiB header, 4 KiB blocks);
 // without one base::DbError says the table cannot be read. A header that
 // parses but lays the file out otherwise than known is taken only when it
-// reads at least as many records (its sizes may be damaged).
+// reads more records (its sizes may be damaged).
 Salvage salvage_records(const std::string& path, const std::string& label, const paradox::FileHeader* known);
 
 }  // namespace lossdb
