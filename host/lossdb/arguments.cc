@@ -134,6 +134,12 @@ Invocation parse_arguments(const std::vector<std::string>& args) {
     inv.command = Command::Dump;
     inv.dir = args[1];
     inv.table = args[2];
+  } else if (command == "repair") {
+    need(args, 2, "a directory");
+    if (args.size() > 3) throw UsageError("repair takes a directory and at most one table, not '" + args[3] + "'");
+    inv.command = Command::Repair;
+    inv.dir = args[1];
+    if (args.size() == 3) inv.table = args[2];
   } else if (command == "sql") {
     need(args, 3, "a directory and a statement");
     inv.command = Command::Sql;
@@ -158,6 +164,10 @@ std::string usage_text() {
          "  dump DIR TABLE             print a table as CSV: a header row, then the records\n"
          "  check DIR                  verify every table in DIR and that its indexes agree\n"
          "                             with its data\n"
+         "  repair DIR [TABLE]         rebuild the tables of DIR (or one) from their data: the\n"
+         "                             originals go to DIR/backup-<time>/ first, indexes are made\n"
+         "                             anew, readable records of damaged blocks are kept; says\n"
+         "                             what was kept and dropped; exit 0 when check then passes\n"
          "  sql DIR STATEMENT [NAME=VALUE ...]\n"
          "                             run a local-SQL statement; prints the rows of a SELECT,\n"
          "                             else the number of rows changed. NAME:text=VALUE,\n"

@@ -222,6 +222,21 @@ bool is_index_extension(const std::string& ext) {
 
 }  // namespace
 
+void check_table(engine::Database& db, const std::string& file, std::vector<std::string>& faults,
+                 std::ostream& out) {
+  size_t before = faults.size();
+  try {
+    TableCheck check(db.open_table(file), faults);
+    check.run();
+    out << file << ": " << check.records() << " records, " << (faults.size() == before ? "ok" : "FAULTY") << '\n';
+  } catch (const std::exception& e) {
+    // The engine's messages mostly name the file already.
+    std::string message = e.what();
+    faults.push_back(message.rfind(file, 0) == 0 ? message : file + ": " + message);
+    out << file << ": FAULTY\n";
+  }
+}
+
 std::vector<std::string> check_tables(const std::string& dir, std::ostream& out) {
   std::vector<std::string> faults;
   std::error_code ec;
@@ -252,19 +267,7 @@ std::vector<std::string> check_tables(const std::string& dir, std::ostream& out)
   if (db_files.empty()) faults.push_back(dir + " holds no tables");
 
   auto db = engine::Database::open_directory(dir);
-  for (const std::string& file : db_files) {
-    size_t before = faults.size();
-    try {
-      TableCheck check(db->open_table(file), faults);
-      check.run();
-      out << file << ": " << check.records() << " records, " << (faults.size() == before ? "ok" : "FAULTY") << '\n';
-    } catch (const std::exception& e) {
-      // The engine's messages mostly name the file already.
-      std::string message = e.what();
-      faults.push_back(message.rfind(file, 0) == 0 ? message : file + ": " + message);
-      out << file << ": FAULTY\n";
-    }
-  }
+  for (const std::string& file : db_files) check_table(*db, file, faults, out);
   return faults;
 }
 

@@ -10,6 +10,10 @@
 
 #include "host/lossdb/arguments.h"
 
+namespace engine {
+class Database;
+}
+
 namespace lossdb {
 
 class CommandError : public std::runtime_error {
@@ -38,6 +42,17 @@ void dump_table(const std::string& dir, const std::string& table, std::ostream& 
 // Verifies every table in dir. Returns the faults found (empty: all good);
 // writes one line per table checked to out.
 std::vector<std::string> check_tables(const std::string& dir, std::ostream& out);
+// Verifies one table (its file name as on disk) the same way; adds its faults.
+void check_table(engine::Database& db, const std::string& file, std::vector<std::string>& faults,
+                 std::ostream& out);
+
+// Rebuilds the tables of dir (or the one table named) from what their data
+// files still hold: a copy of the original files goes to dir/backup-<time>/
+// first, the indexes are made anew, readable records of damaged blocks are
+// kept. Writes what it kept and dropped to out and returns the faults that
+// lossdb check finds afterwards (empty: repaired). Throws CommandError,
+// changing nothing, when a table is in use by another program.
+std::vector<std::string> repair_tables(const std::string& dir, const std::string& table, std::ostream& out);
 
 // Runs one local-SQL statement with its parameters; prints the rows of a
 // SELECT as CSV, otherwise "N rows changed".

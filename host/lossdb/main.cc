@@ -1,5 +1,5 @@
-// lossdb: creates, fills, prints, checks and queries the host's Paradox
-// tables. See usage_text() for the commands.
+// lossdb: creates, fills, prints, checks, repairs and queries the host's
+// Paradox tables. See usage_text() for the commands.
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -40,6 +40,12 @@ int run(const lossdb::Invocation& inv) {
       }
       std::cout << inv.dir << ": all tables and indexes agree\n";
       return 0;
+    }
+    case Command::Repair: {
+      std::vector<std::string> faults = lossdb::repair_tables(inv.dir, inv.table, std::cout);
+      std::cout.flush();
+      for (const std::string& f : faults) std::cerr << "lossdb: fault after repair: " << f << '\n';
+      return faults.empty() ? 0 : 1;
     }
     case Command::Sql:
       lossdb::run_sql(inv.dir, inv.statement, inv.parameters, std::cout);
