@@ -13,60 +13,14 @@
 
 #include "platform/base/currency.h"
 
+#include "host/lossdb/tests/lossdb_runner.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using namespace lossdb_test;
 
-struct Outcome {
-  int exit = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string quote(const std::string& arg) {
-  std::string q = "'";
-  for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "vz-lossdb-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string sub(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-Outcome lossdb(const std::vector<std::string>& args) {
-  static Scratch scratch;
-  std::string command = quote(LOSSDB_PATH);
-  for (const std::string& a : args) command += " " + quote(a);
-  std::string err_file = scratch.sub("stderr");
-  command += " 2>" + quote(err_file);
-  Outcome run;
-  FILE* pipe = popen(command.c_str(), "r");
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) run.out.append(buf, n);
-  int status = pclose(pipe);
-  run.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.err = slurp(err_file);
-  return run;
-}
+Outcome lossdb(const std::vector<std::string>& args) { return run_program(LOSSDB_PATH, args); }
 
 // A CSV line into its fields (quotes as lossdb writes them).
 std::vector<std::string> csv_fields(const std::string& line) {
