@@ -108,7 +108,11 @@ case_c_example() {
   i686-w64-mingw32-g++ -x c++ -std=c++20 -Wall -Wextra -Werror -O2 -fuse-ld=lld -I"$package/include" \
     "$package/include/verliezen_example.c" -x none "$package/lib/verliezen.lib" -o "$work/verliezen_example_lld.exe" ||
     fail "the example does not build as C++ linked by lld against verliezen.lib"
-  i686-w64-mingw32-objdump -p "$work/verliezen_example_lld.exe" | grep -q "DLL Name: Verliezen.dll" ||
+  # objdump's output goes to a file first: with pipefail, a grep -q that
+  # stops reading at its match can end objdump with SIGPIPE and fail the pipe.
+  i686-w64-mingw32-objdump -p "$work/verliezen_example_lld.exe" >"$work/verliezen_example_lld.imports" ||
+    fail "objdump cannot read the lld-linked example"
+  grep -q "DLL Name: Verliezen.dll" "$work/verliezen_example_lld.imports" ||
     fail "the lld-linked example does not import Verliezen.dll"
   # The example takes the alias from the registry, as a host leaves it.
   wine reg add 'HKCU\Software\Zentra\Database\Aliases' /v ZENTRA09 /t REG_SZ /d "$(winpath "$db")" /f \
