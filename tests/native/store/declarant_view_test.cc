@@ -14,6 +14,8 @@
 #include "src/store/totals.h"
 #include "tests/native/store/store_fixture.h"
 
+#include "tests/native/store/file_bytes.h"
+
 namespace store_test {
 namespace {
 
@@ -27,32 +29,9 @@ std::vector<double> VisibleAmounts() {
   return amounts;
 }
 
-// Every file of the folder with its bytes. Lock files come and go with any
-// opening and hold no table data.
-using FileBytes = std::map<std::string, std::string>;
-FileBytes FilesOf(const std::string& dir) {
-  FileBytes files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".lck") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
-void ExpectUnchanged(const FileBytes& before, const FileBytes& after) {
-  for (const auto& [name, bytes] : before) {
-    auto it = after.find(name);
-    if (it == after.end()) {
-      ADD_FAILURE() << name << " is gone";
-      continue;
-    }
-    EXPECT_TRUE(it->second == bytes) << name << " changed";
-  }
-  for (const auto& [name, bytes] : after)
-    EXPECT_TRUE(before.count(name)) << name << " is new";
-}
+using store_test::ExpectUnchanged;
+using store_test::FileBytes;
+using store_test::FilesOf;
 
 bool AllClosed() {
   return !DataModule1->Tbl_Belastingplichtige->active() && !DataModule1->Tbl_Verliezen->active() &&

@@ -30,36 +30,16 @@
 #include "src/window/hoofd.h"
 #include "tests/win/window/window_fixture.h"
 
+#include "tests/native/store/file_bytes.h"
+
 namespace windowtest {
 namespace {
 
 constexpr const char* kNoBox = "<no message box>";
 
-// Every file of the folder with its bytes. Lock files come and go with any
-// opening and hold no table data.
-using FileBytes = std::map<std::string, std::string>;
-FileBytes FilesOf(const std::string& dir) {
-  FileBytes files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".lck") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    files[name] = std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  return files;
-}
-
-void ExpectUnchanged(const FileBytes& before, const FileBytes& after) {
-  for (const auto& [name, bytes] : before) {
-    auto it = after.find(name);
-    if (it == after.end()) {
-      ADD_FAILURE() << name << " is gone";
-      continue;
-    }
-    EXPECT_TRUE(it->second == bytes) << name << " changed";
-  }
-  for (const auto& entry : after) EXPECT_TRUE(before.count(entry.first)) << entry.first << " is new";
-}
+using store_test::ExpectUnchanged;
+using store_test::FileBytes;
+using store_test::FilesOf;
 
 // lossdb check: every table and index agrees with its data, but for the
 // table a test broke on purpose.
