@@ -1,21 +1,70 @@
 // Time and peak memory of one call's work on the loss tables, ours against
 // SQLite on the same data, for one database size per run:
-//   engine_view_bench LINES [REPS] [ours|sqlite]   (the last for profiling one side)
-// Each repetition is one call of the library: open the declarant view of
-// one belastingplichtige (four tables opened, located, filtered and linked
-// through platform/data), run the totals statement, append and post a line
-// (saved at once), close the view storing the total, then open the view
-// again as switching declarant does (the tables stay open during a call, see
-// engine::KeepTablesOpen) and close it. SQLite does the same with the same
-// statements: tables with an index on ID, each change its own transaction,
-// synchronous writes (synchronous=FULL, rollback journal), as our saves are
-// synced too; its connection is opened at the first opening of the view and
-// kept until the end of the call. The times come from calls the two sides
-// make in turns; our memory from three calls made before SQLite runs (so
-// SQLite's figures include what our side keeps resident, as a host would).
-// Prints one line per operation: name, median microseconds ours and SQLite's,
-// peak resident KiB during the operation ours and SQLite's, and the growth of
-// the resident set over the operation. scripts/bench runs all sizes.
+//   engine_view_bench LINES [REPS] [ours|sqlite|delete|truncate|persist|wal] [--runs=N]
+// (the side argument runs one side alone, for profiling; --runs=N repeats the
+// whole measurement N times in the process, default 1, for the spread).
+//
+// Each repetition is one call of the library: open the declarant view of one
+// belastingplichtige (four tables opened, located, filtered and linked through
+// platform/data), run the totals statement, append and post a line (saved at
+// once), close the view storing the total, open the view again as switching
+// declarant does (the tables stay open during a call, see
+// engine::KeepTablesOpen), run the totals statement again, then the same
+// statement kept prepared, and end the call (close the view storing the
+// total, the tables closed). SQLite does the
+// same with the same statements on tables with an index on ID, each change its
+// own transaction, once in each journal mode (DELETE, TRUNCATE, PERSIST, WAL),
+// each mode on its own copy of the data, always with synchronous=FULL. Its
+// connection is opened at the first opening of the view and closed at the end
+// of the call, as our tables are; it keeps every statement prepared on the
+// connection for the length of the call, as a program on SQLite would. Our
+// side runs what the library runs: Qry_Totalen is a data::Query, which parses
+// its text again at every exec_sql. "totals kept prepared" runs the same
+// statement through an engine::sql::Statement parsed once per call (after the
+// opening, not timed); against "totals statement again", made just before in
+// the same state, it shows what keeping the statement prepared would save.
+//
+// What each side syncs, per operation (scripts/bench --syncs shows it from a
+// system-call trace; both sides flush with fdatasync, which on Linux flushes a
+// file's data and its length, and neither writes anything for a statement or
+// a close that changes no value):
+//   ours, one save of a table: its journal <table>.db.jnl (written over in
+//     place; only the first save in a directory creates it and syncs the
+//     directory), then each file the save wrote; the journal is then made
+//     cold without a sync, so a power failure before the table's next save
+//     may undo the save, never half of it. "append and post": 5 (journal,
+//     Verliezen .db, .PX, .XG0, .YG0). "close storing total": 2 (journal,
+//     B_Totalen.db).
+//   SQLite, one write transaction (an append, a total stored):
+//     DELETE: 4. The journal is created and synced, the directory synced,
+//       the journal's header synced, the database synced; the journal is
+//       deleted without a directory sync, so a power failure may undo the
+//       transaction, never half of it: exactly as durable as ours.
+//     TRUNCATE: 5. As DELETE, then the journal truncated and synced.
+//     PERSIST: 5. As DELETE, then the journal's header zeroed and synced.
+//     WAL: 1, the -wal file (3 for the first write of a connection: the new
+//       -wal file, the directory, the -wal file again). The database file
+//       is written and synced when the log is copied back: at 1000 pages,
+//       and when the last connection closes ("end of call": the -wal file
+//       and the database synced, -wal and -shm deleted).
+//     TRUNCATE, PERSIST and WAL thus make the commit itself durable, which
+//     ours (and DELETE) leave to the next save.
+//
+// The times come from calls the sides make in turns (ours, then each mode,
+// the first side moving one place on at each repetition); our memory from
+// three calls made before SQLite runs (so SQLite's figures include what our
+// side keeps resident, as a host would).
+// Prints one line per operation, tab-separated: name; median microseconds ours
+// and SQLite DELETE's; peak resident KiB during the operation ours and SQLite
+// DELETE's; the growth of the resident set over the operation ours and SQLite
+// DELETE's; the median microseconds of TRUNCATE, PERSIST and WAL; then for
+// ours, DELETE, TRUNCATE, PERSIST and WAL the lowest and the highest median of
+// the runs. A median is the median of the runs' medians. scripts/bench runs all
+// sizes and prints the table.
+//
+// With VZ_BENCH_MARKS set, each timed operation is preceded on stderr by
+// "@@ <side>\t<operation>" and followed by "@@ -", so that a system-call trace
+// can be cut by operation (scripts/bench --syncs).
 #include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -31,15 +80,19 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/lossdb/commands.h"
 #include "platform/data/field.h"
+#include "platform/data/query.h"
+#include "platform/data/session.h"
 #include "platform/data/table.h"
 #include "platform/engine/alias.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
+#include "platform/engine/sql.h"
 #include "platform/engine/table.h"
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
@@ -67,6 +120,19 @@ void reset_peak() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+const bool marking = std::getenv("VZ_BENCH_MARKS") != nullptr;
+
+void mark(const std::string& text) {
+  if (!marking) return;
+  const std::string line = "@@ " + text + "\n";
+  if (::write(2, line.data(), line.size()) < 0) return;
+}
+
+double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 struct Sample {
   std::vector<double> micros;
   long peak_kib = 0;
@@ -82,14 +148,52 @@ struct Sample {
     peak_kib = std::max(peak_kib, peak);
     growth_kib = std::max(growth_kib, peak - before);
   }
-  double median() {
-    std::sort(micros.begin(), micros.end());
-    return micros.empty() ? 0 : micros[micros.size() / 2];
-  }
 };
 
-const char* const kOps[] = {"open view", "totals statement", "append and post", "close storing total",
-                            "open view again"};
+// The operations of one side in one run.
+class Ops {
+ public:
+  explicit Ops(std::string side) : side_(std::move(side)) {}
+  void measure(const char* op, const std::function<void()>& fn) {
+    mark(side_ + "\t" + op);
+    samples_[op].measure(fn);
+    mark("-");
+  }
+  std::map<std::string, Sample>& samples() { return samples_; }
+
+ private:
+  std::string side_;
+  std::map<std::string, Sample> samples_;
+};
+
+// One side's figures over all runs.
+struct Stat {
+  std::vector<double> run_medians;
+  long peak_kib = 0;
+  long growth_kib = 0;
+  void add_times(const Sample& s) { run_medians.push_back(median_of(s.micros)); }
+  void add_memory(const Sample& s) {
+    peak_kib = std::max(peak_kib, s.peak_kib);
+    growth_kib = std::max(growth_kib, s.growth_kib);
+  }
+  double median() const { return median_of(run_medians); }
+  double low() const { return run_medians.empty() ? 0 : *std::min_element(run_medians.begin(), run_medians.end()); }
+  double high() const { return run_medians.empty() ? 0 : *std::max_element(run_medians.begin(), run_medians.end()); }
+};
+
+const char* const kOps[] = {"open view",       "totals statement",     "append and post", "close storing total",
+                            "open view again", "totals statement again", "totals kept prepared", "end of call"};
+
+// SQLite's journal modes, each on its own copy of the data.
+struct Mode {
+  const char* side;  // as the command line and the marks name it
+  const char* pragma;
+};
+const Mode kModes[] = {{"delete", "PRAGMA journal_mode = DELETE"},
+                       {"truncate", "PRAGMA journal_mode = TRUNCATE"},
+                       {"persist", "PRAGMA journal_mode = PERSIST"},
+                       {"wal", "PRAGMA journal_mode = WAL"}};
+constexpr int kModeCount = sizeof kModes / sizeof kModes[0];
 
 void fail(const std::string& what) {
   std::fprintf(stderr, "engine_view_bench: %s\n", what.c_str());
@@ -147,9 +251,13 @@ void build_peer(const std::string& dir, const std::string& peer) {
   sqlite3_close(db);
 }
 
+std::string peer_path(const std::string& dir, const Mode& mode) { return dir + "/peer-" + mode.side + ".sqlite"; }
+
 // Seeds ours with lossdb (about ten lines a belastingplichtige) and copies it
-// into the peer, in a child process so that the measuring process starts clean.
-void make_data(const std::string& dir, const std::string& peer, int64_t lines) {
+// into one peer per journal mode, in a child process so that the measuring
+// process starts clean. WAL is a property of the file; the other modes are
+// set on each connection.
+void make_data(const std::string& dir, int64_t lines) {
   const pid_t pid = fork();
   if (pid == 0) {
     lossdb::SeedOptions options;
@@ -157,7 +265,16 @@ void make_data(const std::string& dir, const std::string& peer, int64_t lines) {
     options.people = std::max<int64_t>(1, lines / 10);
     options.seed = 7;
     lossdb::seed_tables(dir, options);
-    build_peer(dir, peer);
+    const std::string first = peer_path(dir, kModes[0]);
+    build_peer(dir, first);
+    for (const Mode& mode : kModes) {
+      const std::string path = peer_path(dir, mode);
+      if (path != first) fs::copy_file(first, path);
+      sqlite3* db = nullptr;
+      check(sqlite3_open(path.c_str(), &db), db, "open peer");
+      exec(db, mode.pragma);
+      sqlite3_close(db);
+    }
     _exit(0);
   }
   int status = 0;
@@ -193,30 +310,46 @@ class Ours {
     store::DestroyDataModule1();
     store::SetScreen(nullptr);
   }
-  void call(int rep, std::map<std::string, Sample>& out) {
+  void call(int rep, Ops& out) {
     store::TDataModule1& dm = *store::DataModule1;
     auto open_view = [&] {
       store::OpenDeclarantView();
       for (dm.Tbl_Verliezen->first(); !dm.Tbl_Verliezen->eof(); dm.Tbl_Verliezen->next())
         shown_ += dm.Tbl_VerliezenBEDRAG->as_float();
     };
-    engine::KeepTablesOpen one_call;
+    std::optional<engine::KeepTablesOpen> one_call(std::in_place);
     entry::call_state().declarant = 1;
     entry::call_state().belastingplichtige_id = id_;
-    out["open view"].measure(open_view);
-    out["totals statement"].measure([&] {
+    out.measure("open view", open_view);
+    out.measure("totals statement", [&] {
       entry::call_state().totals_current = false;
       store::RecomputeTotals();
     });
-    out["append and post"].measure([&] {
+    // The library's own statement, parsed once here: what a kept one costs.
+    std::unique_ptr<engine::sql::Statement> kept = engine::sql::prepare(
+        data::open_database(dm.Qry_Totalen->database_name()), dm.Qry_Totalen->sql().text());
+    out.measure("append and post", [&] {
       dm.Tbl_Verliezen->append();
       dm.Tbl_VerliezenOMSCHRIJVING->set_text("Meting " + std::to_string(rep));
       dm.Tbl_VerliezenBEDRAG->set_float(12.5);
       store::PostSaveAndRefresh(*dm.Tbl_Verliezen);
     });
-    out["close storing total"].measure([&] { store::CloseDeclarantView(); });
-    out["open view again"].measure(open_view);
-    store::CloseDeclarantView();
+    out.measure("close storing total", [&] { store::CloseDeclarantView(); });
+    out.measure("open view again", open_view);
+    out.measure("totals statement again", [&] {
+      entry::call_state().totals_current = false;
+      store::RecomputeTotals();
+    });
+    out.measure("totals kept prepared", [&] {
+      kept->bind("IDD", engine::Value(id_));
+      kept->bind("IDNR", engine::Value(std::to_string(entry::call_state().declarant)));
+      kept->execute();
+      dm.Tbl_Totalen->refresh();
+    });
+    out.measure("end of call", [&] {
+      store::CloseDeclarantView();
+      one_call.reset();
+    });
     if (!screen_.errors.empty()) fail("our run showed: " + screen_.errors.front());
   }
 
@@ -228,93 +361,156 @@ class Ours {
 
 // --- SQLite -----------------------------------------------------------------
 
-struct Peer {
-  sqlite3* db = nullptr;
+// A connection that keeps each statement prepared once it has run.
+class Peer {
+ public:
+  Peer(const std::string& path, const Mode& mode) {
+    check(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr), db_, "open");
+    exec(db_, mode.pragma);
+    exec(db_, "PRAGMA synchronous = FULL");
+  }
+  ~Peer() { close(); }
+  void close() {
+    for (auto& [text, st] : kept_) sqlite3_finalize(st);
+    kept_.clear();
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+  }
   void run(const char* sql, const std::vector<std::string>& texts, const std::vector<int64_t>& ints,
            const std::function<void(sqlite3_stmt*)>& row = nullptr) {
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
+    sqlite3_stmt*& st = kept_[sql];
+    if (!st) check(sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr), db_, sql);
     int at = 1;
     for (int64_t v : ints) sqlite3_bind_int64(st, at++, v);
     for (const std::string& t : texts) sqlite3_bind_text(st, at++, t.c_str(), -1, SQLITE_TRANSIENT);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
       if (row) row(st);
-    check(rc, db, sql);
-    sqlite3_finalize(st);
+    check(rc, db_, sql);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
   }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::map<std::string, sqlite3_stmt*> kept_;
 };
 
 const char* const kPeerTotals =
     "UPDATE B_Totalen SET VERLIEZEN = (SELECT SUM (Bedrag) FROM Verliezen WHERE ID = ?1 AND AANGEVER = ?2) "
     "WHERE ID = ?1";
+const char* const kPeerTotalsRow = "SELECT ID, VERLIEZEN FROM B_Totalen WHERE ID = ?";
 
 void peer_lines(Peer& p, int32_t id, double& shown) {
   p.run("SELECT NR, ID, OMSCHRIJVING, BEDRAG, AANGEVER FROM Verliezen WHERE ID = ? AND AANGEVER = ? ORDER BY NR",
         {"1"}, {id}, [&](sqlite3_stmt* st) { shown += sqlite3_column_double(st, 3); });
 }
 
-// One call's work in SQLite: the connection is opened at the first opening
-// of the view and closed at the end of the call.
-void peer_call(const std::string& path, int32_t id, int rep, std::map<std::string, Sample>& out) {
+// One call's work in SQLite in one journal mode: the connection is opened at
+// the first opening of the view and closed at the end of the call.
+void peer_call(const std::string& path, const Mode& mode, int32_t id, int rep, Ops& out) {
   double shown = 0;
-  Peer p;
+  std::optional<Peer> p;
   auto view = [&] {
-    p.run("SELECT ID, CORRESP_NAAM, P_NAAM, FISCAAL_PARTNER FROM Belplichtige WHERE ID = ?", {}, {id});
-    peer_lines(p, id, shown);
+    p->run("SELECT ID, CORRESP_NAAM, P_NAAM, FISCAAL_PARTNER FROM Belplichtige WHERE ID = ?", {}, {id});
+    peer_lines(*p, id, shown);
     bool found = false;
-    p.run("SELECT ID, VERLIEZEN FROM B_Totalen WHERE ID = ?", {}, {id}, [&](sqlite3_stmt*) { found = true; });
-    if (!found) p.run("INSERT INTO B_Totalen (ID) VALUES (?)", {}, {id});
+    p->run(kPeerTotalsRow, {}, {id}, [&](sqlite3_stmt*) { found = true; });
+    if (!found) p->run("INSERT INTO B_Totalen (ID) VALUES (?)", {}, {id});
   };
-  out["open view"].measure([&] {
-    check(sqlite3_open_v2(path.c_str(), &p.db, SQLITE_OPEN_READWRITE, nullptr), p.db, "open");
-    exec(p.db, "PRAGMA synchronous = FULL");
+  auto totals = [&] {
+    p->run(kPeerTotals, {"1"}, {id});
+    p->run(kPeerTotalsRow, {}, {id});
+  };
+  out.measure("open view", [&] {
+    p.emplace(path, mode);
     view();
   });
-  out["totals statement"].measure([&] {
-    p.run(kPeerTotals, {"1"}, {id});
-    p.run("SELECT ID, VERLIEZEN FROM B_Totalen WHERE ID = ?", {}, {id});
+  out.measure("totals statement", totals);
+  out.measure("append and post", [&] {
+    p->run("INSERT INTO Verliezen (ID, OMSCHRIJVING, BEDRAG, AANGEVER) VALUES (?, ?, 12.5, ?)",
+           {"Meting " + std::to_string(rep), "1"}, {id});
+    peer_lines(*p, id, shown);
   });
-  out["append and post"].measure([&] {
-    p.run("INSERT INTO Verliezen (ID, OMSCHRIJVING, BEDRAG, AANGEVER) VALUES (?, ?, 12.5, ?)",
-          {"Meting " + std::to_string(rep), "1"}, {id});
-    peer_lines(p, id, shown);
+  out.measure("close storing total", [&] { p->run(kPeerTotals, {"1"}, {id}); });
+  out.measure("open view again", view);
+  out.measure("totals statement again", totals);
+  out.measure("totals kept prepared", totals);
+  out.measure("end of call", [&] {
+    p->run(kPeerTotals, {"1"}, {id});
+    p.reset();
   });
-  out["close storing total"].measure([&] { p.run(kPeerTotals, {"1"}, {id}); });
-  out["open view again"].measure(view);
-  p.run(kPeerTotals, {"1"}, {id});
-  sqlite3_close(p.db);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) fail("usage: engine_view_bench LINES [REPS]");
-  const int64_t lines = std::atoll(argv[1]);
-  const int reps = argc > 2 ? std::atoi(argv[2]) : 15;
-  if (lines < 10 || reps < 1) fail("LINES must be at least 10, REPS at least 1");
+  std::vector<std::string> args;
+  int runs = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.rfind("--runs=", 0) == 0) runs = std::atoi(a.c_str() + 7);
+    else args.push_back(a);
+  }
+  if (args.empty()) fail("usage: engine_view_bench LINES [REPS] [ours|sqlite|delete|truncate|persist|wal] [--runs=N]");
+  const int64_t lines = std::atoll(args[0].c_str());
+  const int reps = args.size() > 1 ? std::atoi(args[1].c_str()) : 15;
+  const std::string only = args.size() > 2 ? args[2] : "";
+  if (lines < 10 || reps < 1 || runs < 1) fail("LINES must be at least 10, REPS and --runs at least 1");
+  // The sides taking part: 0 is ours, 1 + i is kModes[i].
+  std::vector<int> sides;
+  for (int s = 0; s <= kModeCount; ++s) {
+    const bool sqlite = s > 0;
+    const bool named = sqlite && only == kModes[s - 1].side;
+    if (only.empty() || (only == "ours" && !sqlite) || (only == "sqlite" && sqlite) || named) sides.push_back(s);
+  }
+  if (sides.empty()) fail("unknown side " + only);
   char pattern[] = "/tmp/vz-engine-bench-XXXXXX";
   if (!mkdtemp(pattern)) fail("cannot make a directory in /tmp");
-  const std::string dir = pattern, peer = dir + "/peer.sqlite";
-  make_data(dir, peer, lines);
+  const std::string dir = pattern;
+  make_data(dir, lines);
   const int32_t id = static_cast<int32_t>(std::max<int64_t>(1, lines / 10) / 2 + 1);  // one in the middle
-  const std::string only = argc > 3 ? argv[3] : "";
-  std::map<std::string, Sample> ours, theirs, ours_alone;
+  const bool with_ours = sides.front() == 0;
+  std::vector<std::map<std::string, Stat>> stats(kModeCount + 1);
   {
-    std::unique_ptr<Ours> library = only != "sqlite" ? std::make_unique<Ours>(dir, id) : nullptr;
+    std::unique_ptr<Ours> library = with_ours ? std::make_unique<Ours>(dir, id) : nullptr;
     // Our memory first, while SQLite has not yet run in this process.
-    if (library)
-      for (int rep = 0; rep < 3; ++rep) library->call(rep, ours_alone);
-    // Then the times: the two take turns, one call each, so that both meet
-    // the same load of the machine and its disk.
-    for (int rep = 0; rep < reps; ++rep) {
-      if (library) library->call(3 + rep, ours);
-      if (only != "ours") peer_call(peer, id, rep, theirs);
+    if (library) {
+      Ops alone("ours alone");
+      for (int rep = 0; rep < 3; ++rep) library->call(rep, alone);
+      for (auto& [op, s] : alone.samples()) stats[0][op].add_memory(s);
+    }
+    // Then the times: the sides take turns, one call each, so that all meet
+    // the same load of the machine and its disk; the side that starts moves
+    // on at each repetition, so that none always follows the same other.
+    int call = 3;
+    for (int run = 0; run < runs; ++run) {
+      std::vector<Ops> ops;
+      for (int s : sides) ops.emplace_back(s == 0 ? "ours" : kModes[s - 1].side);
+      for (int rep = 0; rep < reps; ++rep, ++call)
+        for (size_t k = 0; k < sides.size(); ++k) {
+          const size_t at = (k + rep) % sides.size();
+          const int s = sides[at];
+          if (s == 0) library->call(call, ops[at]);
+          else peer_call(peer_path(dir, kModes[s - 1]), kModes[s - 1], id, call, ops[at]);
+        }
+      for (size_t k = 0; k < sides.size(); ++k)
+        for (auto& [op, sample] : ops[k].samples()) {
+          Stat& st = stats[sides[k]][op];
+          st.add_times(sample);
+          // Our memory is the one measured before SQLite ran.
+          if (sides[k] != 0) st.add_memory(sample);
+        }
     }
   }
-  for (const char* op : kOps)
-    std::printf("%s\t%.0f\t%.0f\t%ld\t%ld\t%ld\t%ld\n", op, ours[op].median(), theirs[op].median(),
-                ours_alone[op].peak_kib, theirs[op].peak_kib, ours_alone[op].growth_kib, theirs[op].growth_kib);
+  for (const char* op : kOps) {
+    auto at = [&](int side) -> Stat& { return stats[side][op]; };
+    std::printf("%s\t%.0f\t%.0f\t%ld\t%ld\t%ld\t%ld", op, at(0).median(), at(1).median(), at(0).peak_kib,
+                at(1).peak_kib, at(0).growth_kib, at(1).growth_kib);
+    for (int s = 2; s <= kModeCount; ++s) std::printf("\t%.0f", at(s).median());
+    for (int s = 0; s <= kModeCount; ++s) std::printf("\t%.0f\t%.0f", at(s).low(), at(s).high());
+    std::printf("\n");
+  }
   std::error_code ec;
   fs::remove_all(dir, ec);
   return 0;
