@@ -45,3 +45,16 @@ function(vz_add_version_resource target)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/version.rc.in ${rc} @ONLY)
   target_sources(${target} PRIVATE ${rc})
 endfunction()
+
+# vz_static_cxx_runtime(TARGET)
+# A native program links the C++ runtime (libstdc++, libgcc) into itself, as
+# the Windows build's programs do: a short-lived process such as one lossdb
+# command otherwise spends most of its start in the dynamic loader, binding
+# the shared runtime's symbols. Left out under sanitizers, whose runtimes
+# replace the allocator of the shared C++ runtime.
+function(vz_static_cxx_runtime target)
+  if(WIN32 OR VZ_SANITIZE)
+    return()
+  endif()
+  target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+endfunction()
