@@ -4,10 +4,7 @@
 #include <mutex>
 
 #include "platform/engine/names.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "platform/os/file_system.h"
 
 namespace engine {
 namespace {
@@ -21,25 +18,6 @@ std::map<std::string, std::string>& defined() {
   static std::map<std::string, std::string> aliases;
   return aliases;
 }
-
-#ifdef _WIN32
-// The alias's directory from HKCU\Software\Zentra\Database\Aliases; read only.
-std::optional<std::string> registry_alias(const std::string& name) {
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Zentra\\Database\\Aliases", 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return std::nullopt;
-  char buffer[1024];
-  DWORD type = 0;
-  DWORD size = sizeof(buffer) - 1;
-  LONG rc = RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-  RegCloseKey(key);
-  if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
-  buffer[size < sizeof(buffer) ? size : sizeof(buffer) - 1] = '\0';
-  std::string value(buffer);
-  if (value.empty()) return std::nullopt;
-  return value;
-}
-#endif
 
 }  // namespace
 
@@ -60,11 +38,8 @@ std::optional<std::string> resolve_alias(const std::string& name) {
     auto it = defined().find(upper_name(name));
     if (it != defined().end()) return it->second;
   }
-#ifdef _WIN32
-  return registry_alias(name);
-#else
-  return std::nullopt;
-#endif
+  // The user's settings: the registry on Windows, none elsewhere.
+  return os::user_setting("Software\\Zentra\\Database\\Aliases", name);
 }
 
 }  // namespace engine

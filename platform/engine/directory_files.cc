@@ -3,13 +3,7 @@
 #include <map>
 
 #include "platform/engine/names.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <dirent.h>
-#include <sys/stat.h>
-#endif
+#include "platform/os/file_system.h"
 
 namespace engine {
 namespace {
@@ -24,36 +18,7 @@ using Listings = std::map<std::string, std::vector<std::string>>;
 thread_local int kept_depth = 0;
 thread_local Listings* kept_listings = nullptr;
 
-#ifdef _WIN32
-// The ANSI functions, like fopen, so names in the Windows code page match.
-std::vector<std::string> read_directory(const std::string& directory) {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(join_path(directory, "*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(data.cFileName);
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
-  return names;
-}
-#else
-std::vector<std::string> read_directory(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return names;
-  while (const dirent* e = ::readdir(dir)) {
-    bool regular = e->d_type == DT_REG;
-    if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-      struct stat st;
-      regular = ::stat(join_path(directory, e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-    }
-    if (regular) names.push_back(e->d_name);
-  }
-  ::closedir(dir);
-  return names;
-}
-#endif
+std::vector<std::string> read_directory(const std::string& directory) { return os::file_system().list(directory); }
 
 }  // namespace
 
@@ -80,55 +45,24 @@ std::vector<std::string> list_directory(const std::string& directory) {
   return it->second;
 }
 
-#ifdef _WIN32
-bool is_directory(const std::string& directory) {
-  DWORD attributes = GetFileAttributesA(directory.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-#else
-bool is_directory(const std::string& directory) {
-  struct stat st;
-  return ::stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-#endif
+bool is_directory(const std::string& directory) { return os::file_system().stat(directory).is_directory; }
 
-#ifdef _WIN32
-// Asking for the one name gives it as it stands on disk, without a listing.
+// The name as asked is looked up first, which gives it as it stands on disk
+// (on Windows in any letter case); a listing only when it is not there. A
+// match through a Windows short (8.3) name is not the name asked for.
 std::optional<std::string> find_file(const std::string& directory, const std::string& name) {
-  WIN32_FIND_DATAA data;
-  if (name.find_first_of("*?") == std::string::npos) {
-    HANDLE find = FindFirstFileA(join_path(directory, name).c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-      FindClose(find);
-      // A match through the short (8.3) name is not the name asked for.
-      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && same_name(data.cFileName, name))
-        return std::string(data.cFileName);
-    }
-  }
+  if (auto on_disk = os::file_system().name_on_disk(join_path(directory, name)))
+    if (same_name(*on_disk, name)) return on_disk;
   for (const auto& n : list_directory(directory))
     if (same_name(n, name)) return n;
   return std::nullopt;
 }
-#else
-// The name exactly as asked is looked at first; a listing only when it is not there.
-std::optional<std::string> find_file(const std::string& directory, const std::string& name) {
-  struct stat st;
-  if (::stat(join_path(directory, name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) return name;
-  for (const auto& n : list_directory(directory))
-    if (same_name(n, name)) return n;
-  return std::nullopt;
-}
-#endif
 
 std::string join_path(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
   char last = directory.back();
   if (last == '/' || last == '\\') return directory + name;
-#ifdef _WIN32
-  return directory + "\\" + name;
-#else
-  return directory + "/" + name;
-#endif
+  return directory + os::kPathSeparator + name;
 }
 
 std::string table_stem(const std::string& name) {

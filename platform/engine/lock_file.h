@@ -15,15 +15,17 @@
 //    it changed reads the table again) and a flag that a save is in progress,
 //    which tells the next reader to look for a journal left by a save that
 //    was cut off.
-// On Linux the locks are fcntl locks of the open file (the open-file kind
-// where the system has it, so two opens in one process exclude each other
-// too); on Windows LockFileEx. A lock that cannot be had within the wait
+// The locks are the system's byte-range locks (os::File::try_lock), which
+// exclude each other also between two opens in one process. A lock that cannot be had within the wait
 // time (lock_wait_ms) gives base::DbError saying the table is in use.
 // A lock file that cannot be opened (a read-only folder) leaves the locks
 // as no-ops: the table can then only be read. On Linux the state is read
 // through a shared mapping of the file, as every step of a cursor reads it.
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "platform/os/file_system.h"
 
 namespace engine {
 
@@ -52,12 +54,8 @@ class LockFile {
  private:
   std::string path_;
   std::string label_;
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-  const volatile uint8_t* state_map_ = nullptr;  // the state, mapped: read with no system call
-#endif
+  std::unique_ptr<os::File> file_;
+  const volatile uint8_t* state_map_ = nullptr;  // the state, mapped where the system can: read with no system call
 };
 
 // The wait for a lock before giving up, in milliseconds (5000 unless set).

@@ -13,6 +13,7 @@
 #include "platform/engine/names.h"
 #include "platform/engine/record.h"
 #include "platform/engine/table_cursor.h"
+#include "platform/os/file_system.h"
 #include "platform/paradox/error_codes.h"
 #include "platform/paradox/field_codec.h"
 #include "platform/paradox/journal.h"
@@ -299,7 +300,7 @@ void ParadoxTable::create(const std::string& directory, const std::string& file_
                                   ix.case_sensitive ? 0 : static_cast<int>(ix.fields.size()));
     }
   } catch (...) {
-    for (const auto& p : written) std::remove(p.c_str());
+    for (const auto& p : written) os::file_system().remove(p);
     throw;
   }
 }

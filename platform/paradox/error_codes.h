@@ -3,7 +3,9 @@
 // and the window can tell a damaged table from one that cannot be written or
 // a full disk without reading the message. The engine publishes the same
 // numbers (engine/dbi.h).
-#include <cerrno>
+#include <string>
+
+#include "platform/os/file_system.h"
 
 namespace paradox {
 
@@ -15,6 +17,9 @@ constexpr int kErrKeyViolation = 0x2601;    // a record with this key exists
 constexpr int kErrIndexOutOfDate = 0x2711;  // an index does not match its table's records
 
 // The code for a failed write: a full disk when the system said so.
-inline int write_error_code(int error_number) { return error_number == ENOSPC ? kErrDiskFull : kErrWriteError; }
+inline int write_error_code(os::Error error) { return error == os::Error::NoSpace ? kErrDiskFull : kErrWriteError; }
+
+// What the system said, for the end of a message: " (disk full)".
+inline std::string os_reason(os::Error error) { return std::string(" (") + os::describe(error) + ")"; }
 
 }  // namespace paradox

@@ -1,23 +1,11 @@
 #include "platform/paradox/journal.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "platform/base/errors.h"
+#include "platform/os/file_system.h"
 #include "platform/paradox/error_codes.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace paradox {
 namespace {
@@ -69,55 +57,24 @@ class JournalLink : public base::DbError {
                       "Remove it and open the table again") {}
 };
 
-#ifdef _WIN32
-std::FILE* open_journal(const std::string& path, Access access) {
-  const DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  const DWORD disposition = access == Access::Create ? CREATE_NEW : OPEN_EXISTING;
-  HANDLE h = CreateFileA(path.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
-      throw JournalLink(path);
-    return nullptr;
-  }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
-    CloseHandle(h);
-    throw JournalLink(path);
-  }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), access == Access::Read ? _O_RDONLY | _O_BINARY
-                                                                                       : _O_RDWR | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(h);
-    return nullptr;
-  }
-  std::FILE* f = _fdopen(fd, access == Access::Read ? "rb" : "r+b");
-  if (!f) _close(fd);
+// The open journal, or nullptr (the reason in error) when it cannot be
+// opened; throws JournalLink for a link or anything but a plain file.
+std::unique_ptr<os::File> open_journal(const std::string& path, Access access, os::Error& error) {
+  os::OpenOptions options;
+  options.mode = access == Access::Read ? os::OpenMode::ReadOnly
+                 : access == Access::Update ? os::OpenMode::ReadWrite
+                                            : os::OpenMode::CreateNew;
+  options.no_follow = true;
+  options.others_may_delete = true;
+  std::unique_ptr<os::File> f = os::file_system().open(path, options, error);
+  if (!f && error == os::Error::NotPlain) throw JournalLink(path);
   return f;
 }
-#else
-std::FILE* open_journal(const std::string& path, Access access) {
-  int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  flags |= access == Access::Read ? O_RDONLY : O_RDWR;
-  if (access == Access::Create) flags |= O_CREAT | O_EXCL;
-  const int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) {
-    if (errno == ELOOP) throw JournalLink(path);
-    return nullptr;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw JournalLink(path);
-  }
-  std::FILE* f = ::fdopen(fd, access == Access::Read ? "rb" : "r+b");
-  if (!f) ::close(fd);
-  return f;
+
+std::unique_ptr<os::File> open_journal(const std::string& path, Access access) {
+  os::Error error;
+  return open_journal(path, access, error);
 }
-#endif
 
 // A name from a journal as it may be shown: control bytes as '?', and cut
 // short, since a damaged journal can hold anything there.
@@ -149,43 +106,13 @@ bool own_file_name(const std::string& name, const std::string& journal_path) {
   return true;
 }
 
-// Makes the journal's directory entry durable, so that the journal is found
-// after a power failure that strikes while the table files are written.
-void sync_directory(const std::string& dir) {
-#ifndef _WIN32
-  int fd = ::open(dir.c_str(), O_RDONLY);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-#else
-  (void)dir;
-#endif
-}
-
-bool truncate_file(std::FILE* f, uint64_t size) {
-#ifdef _WIN32
-  return _chsize_s(_fileno(f), static_cast<long long>(size)) == 0;
-#else
-  return ::ftruncate(fileno(f), static_cast<off_t>(size)) == 0;
-#endif
-}
-
-bool seek_to(std::FILE* f, uint64_t offset) {
-#ifdef _WIN32
-  return _fseeki64(f, static_cast<long long>(offset), SEEK_SET) == 0;
-#else
-  return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
 // Blanks a journal's magic, which makes it cold. The file keeps its length
 // and its disk blocks, so the next save writes over it in place.
 bool disarm(const std::string& path) {
-  std::FILE* f = open_journal(path, Access::Update);
+  std::unique_ptr<os::File> f = open_journal(path, Access::Update);
   if (!f) return !file_exists(path);
   const char blank[sizeof kMagic] = {};
-  const bool ok = std::fwrite(blank, 1, sizeof blank, f) == sizeof blank;
-  return std::fclose(f) == 0 && ok;
+  return f->write_at(0, blank, sizeof blank) == os::Error::None;
 }
 
 // A reader over the journal's bytes; any read past the end marks it broken.
@@ -215,14 +142,11 @@ struct Reader {
 };
 
 bool read_whole(const std::string& path, Bytes& out) {
-  std::FILE* f = open_journal(path, Access::Read);
-  if (!f) return false;
-  uint8_t buf[1 << 16];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.insert(out.end(), buf, buf + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  std::unique_ptr<os::File> f = open_journal(path, Access::Read);
+  uint64_t size = 0;
+  if (!f || f->size(size) != os::Error::None) return false;
+  out.resize(static_cast<size_t>(size));
+  return f->read_at(0, out.data(), out.size()) == os::Error::None;
 }
 
 // The parts of a whole journal, or false for an incomplete or foreign one.
@@ -254,18 +178,22 @@ bool parse(const Bytes& whole, std::vector<JournalFile>& files) {
 }
 
 void restore(const std::string& path, const JournalFile& part, const std::string& label) {
-  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  os::Error e;
+  std::unique_ptr<os::File> f = os::file_system().open(path, {os::OpenMode::ReadWrite}, e);
   if (!f) {
     // A file that a save created does not exist yet: nothing to restore.
     if (!file_exists(path)) return;
-    throw base::DbError(label + ": cannot open " + path + " to undo an interrupted save");
+    throw base::DbError(label + ": cannot open " + path + " to undo an interrupted save" + os_reason(e));
   }
-  bool ok = true;
-  for (const auto& [offset, old] : part.pieces)
-    ok = ok && seek_to(f, offset) && std::fwrite(old.data(), 1, old.size(), f) == old.size();
-  ok = ok && std::fflush(f) == 0 && truncate_file(f, part.old_size) && sync_file(f);
-  std::fclose(f);
-  if (!ok) throw base::DbError(label + ": cannot write " + path + " to undo an interrupted save");
+  for (const auto& [offset, old] : part.pieces) {
+    e = f->write_at(offset, old.data(), old.size());
+    if (e != os::Error::None) break;
+  }
+  if (e == os::Error::None) e = f->truncate(part.old_size);
+  if (e == os::Error::None) e = f->sync();
+  if (e != os::Error::None)
+    throw base::DbError(label + ": cannot write " + path + " to undo an interrupted save" + os_reason(e),
+                        write_error_code(e));
 }
 
 void (*step_hook)() = nullptr;
@@ -277,26 +205,7 @@ void save_step() {
   if (step_hook) step_hook();
 }
 
-bool file_exists(const std::string& path) {
-#ifdef _WIN32
-  struct _stat64 st;
-  return _stat64(path.c_str(), &st) == 0;
-#else
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-#endif
-}
-
-bool sync_file(std::FILE* file) {
-  if (std::fflush(file) != 0) return false;
-#ifdef _WIN32
-  return _commit(_fileno(file)) == 0;
-#else
-  // The data and the length are what a reader needs; fdatasync leaves the
-  // rest of the file's metadata (times) to the system.
-  return ::fdatasync(fileno(file)) == 0;
-#endif
-}
+bool file_exists(const std::string& path) { return os::file_system().stat(path).exists; }
 
 void write_journal(const std::string& journal_path, const std::vector<JournalFile>& files,
                    const std::string& label) {
@@ -324,25 +233,26 @@ void write_journal(const std::string& journal_path, const std::vector<JournalFil
   // Written over the journal of an earlier save where there is one. Cut off
   // while it is written, it fails its check and is ignored: the table is
   // not touched before it is on disk.
-  std::FILE* out = nullptr;
+  std::unique_ptr<os::File> out;
+  os::Error e = os::Error::None;
   bool made_new = false;
   try {
-    out = open_journal(journal_path, Access::Update);
+    out = open_journal(journal_path, Access::Update, e);
     made_new = !out;
-    if (made_new) out = open_journal(journal_path, Access::Create);
-  } catch (const JournalLink& e) {
-    throw base::DbError(label + ": " + e.what());
+    if (made_new) out = open_journal(journal_path, Access::Create, e);
+  } catch (const JournalLink& link) {
+    throw base::DbError(label + ": " + link.what());
   }
-  if (!out) throw base::DbError(label + ": cannot create the journal " + journal_path, write_error_code(errno));
-  errno = 0;
-  const bool ok = std::fwrite(b.data(), 1, b.size(), out) == b.size() && sync_file(out);
-  const int write_errno = errno;
-  std::fclose(out);
-  if (!ok) {
+  if (!out)
+    throw base::DbError(label + ": cannot create the journal " + journal_path + os_reason(e), write_error_code(e));
+  e = out->write_at(0, b.data(), b.size());
+  if (e == os::Error::None) e = out->sync();
+  out.reset();
+  if (e != os::Error::None) {
     disarm(journal_path);
-    throw base::DbError(label + ": cannot write the journal " + journal_path, write_error_code(write_errno));
+    throw base::DbError(label + ": cannot write the journal " + journal_path + os_reason(e), write_error_code(e));
   }
-  if (made_new) sync_directory(dir_name(journal_path));
+  if (made_new) os::file_system().sync_directory(dir_name(journal_path));
   save_step();
 }
 
@@ -354,12 +264,10 @@ void commit_journal(const std::string& journal_path, const std::string& label) {
 }
 
 bool journal_is_hot(const std::string& journal_path) {
-  std::FILE* f = open_journal(journal_path, Access::Read);
+  std::unique_ptr<os::File> f = open_journal(journal_path, Access::Read);
   if (!f) return false;
   char magic[sizeof kMagic];
-  const bool hot = std::fread(magic, 1, sizeof magic, f) == sizeof magic && std::memcmp(magic, kMagic, 8) == 0;
-  std::fclose(f);
-  return hot;
+  return f->read_at(0, magic, sizeof magic) == os::Error::None && std::memcmp(magic, kMagic, 8) == 0;
 }
 
 bool replay_journal(const std::string& journal_path, const std::string& label) {

@@ -20,7 +20,6 @@
 // A journal that is incomplete (cut off while it was written) is ignored and
 // made cold: the table files were not touched yet in that case.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,9 +55,6 @@ bool journal_is_hot(const std::string& journal_path);
 bool replay_journal(const std::string& journal_path, const std::string& label);
 
 bool file_exists(const std::string& path);
-
-// Flushes a file's written bytes to the disk itself.
-bool sync_file(std::FILE* file);
 
 // Called at every step of a save (journal, each block and header written,
 // each file flushed, journal removed), so that crash tests can stop a

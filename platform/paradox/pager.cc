@@ -6,56 +6,33 @@
 #include "platform/base/errors.h"
 #include "platform/paradox/error_codes.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 namespace paradox {
 namespace {
 
 std::atomic<uint64_t> process_reads{0};
 
-int seek_file(std::FILE* f, uint64_t offset) {
-#ifdef _WIN32
-  return _fseeki64(f, static_cast<long long>(offset), SEEK_SET);
-#else
-  return fseeko(f, static_cast<off_t>(offset), SEEK_SET);
-#endif
-}
-
-uint64_t file_size(std::FILE* f) {
-#ifdef _WIN32
-  _fseeki64(f, 0, SEEK_END);
-  return static_cast<uint64_t>(_ftelli64(f));
-#else
-  fseeko(f, 0, SEEK_END);
-  return static_cast<uint64_t>(ftello(f));
-#endif
-}
-
 }  // namespace
 
-Pager::Pager(std::string path, std::string label, std::FILE* file, bool writable)
-    : path_(std::move(path)), label_(std::move(label)), file_(file), writable_(writable) {
-  // Whole blocks go straight to the file: no stdio buffer that could hold
-  // bytes another process has since rewritten.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
-}
+// Whole blocks go straight to the file: no buffer that could hold bytes
+// another process has since rewritten.
+Pager::Pager(std::string path, std::string label, std::unique_ptr<os::File> file, bool writable)
+    : path_(std::move(path)), label_(std::move(label)), file_(std::move(file)), writable_(writable) {}
 
-Pager::~Pager() {
-  if (file_) std::fclose(file_);
-}
+Pager::~Pager() = default;
 
 std::unique_ptr<Pager> Pager::open(const std::string& path, const std::string& label) {
+  os::FileSystem& fs = os::file_system();
   bool writable = true;
-  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  os::Error error;
+  std::unique_ptr<os::File> f = fs.open(path, {os::OpenMode::ReadWrite}, error);
   if (!f) {
     writable = false;
-    f = std::fopen(path.c_str(), "rb");
+    f = fs.open(path, {os::OpenMode::ReadOnly}, error);
   }
   if (!f) throw base::DbError(label + ": file not found or not readable (" + path + ")", kErrReadError);
-  std::unique_ptr<Pager> pager(new Pager(path, label, f, writable));
-  pager->file_size_ = file_size(f);
+  std::unique_ptr<Pager> pager(new Pager(path, label, std::move(f), writable));
+  if (pager->file_->size(pager->file_size_) != os::Error::None)
+    throw base::DbError(label + ": cannot read the header", kErrReadError);
   if (pager->file_size_ < 4) throw base::DbError(label + ": not a Paradox table (file too short)", kErrDamaged);
   // Headers are mostly 2 KiB: one read takes the size field and the header.
   Bytes head(static_cast<size_t>(std::min<uint64_t>(pager->file_size_, 0x800)));
@@ -74,9 +51,10 @@ std::unique_ptr<Pager> Pager::open(const std::string& path, const std::string& l
 
 std::unique_ptr<Pager> Pager::create(const std::string& path, const std::string& label,
                                      const Bytes& header, size_t block_size) {
-  std::FILE* f = std::fopen(path.c_str(), "w+b");
-  if (!f) throw base::DbError(label + ": cannot create the file (" + path + ")");
-  std::unique_ptr<Pager> pager(new Pager(path, label, f, true));
+  os::Error error;
+  std::unique_ptr<os::File> f = os::file_system().open(path, {os::OpenMode::CreateOrTruncate}, error);
+  if (!f) throw base::DbError(label + ": cannot create the file (" + path + ")", write_error_code(error));
+  std::unique_ptr<Pager> pager(new Pager(path, label, std::move(f), true));
   pager->header_ = header;
   pager->header_dirty_ = true;
   pager->block_size_ = block_size;
@@ -94,44 +72,9 @@ void Pager::set_block_size(size_t block_size) {
   block_count_ = blocks_on_disk_;
 }
 
-// One system call per block where the system has positioned reads and writes.
-bool Pager::read_at(uint64_t offset, void* to, size_t n) {
-#ifdef _WIN32
-  seek(offset);
-  return std::fread(to, 1, n, file_) == n;
-#else
-  auto* p = static_cast<char*>(to);
-  while (n > 0) {
-    ssize_t got = ::pread(fileno(file_), p, n, static_cast<off_t>(offset));
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<size_t>(got);
-    offset += static_cast<uint64_t>(got);
-  }
-  return true;
-#endif
-}
+bool Pager::read_at(uint64_t offset, void* to, size_t n) { return file_->read_at(offset, to, n) == os::Error::None; }
 
-bool Pager::write_at(uint64_t offset, const void* from, size_t n) {
-#ifdef _WIN32
-  seek(offset);
-  return std::fwrite(from, 1, n, file_) == n;
-#else
-  auto* p = static_cast<const char*>(from);
-  while (n > 0) {
-    ssize_t put = ::pwrite(fileno(file_), p, n, static_cast<off_t>(offset));
-    if (put <= 0) return false;
-    p += put;
-    n -= static_cast<size_t>(put);
-    offset += static_cast<uint64_t>(put);
-  }
-  return true;
-#endif
-}
-
-void Pager::seek(uint64_t offset) {
-  if (seek_file(file_, offset) != 0) throw base::DbError(label_ + ": cannot seek in the file");
-}
+os::Error Pager::write_at(uint64_t offset, const void* from, size_t n) { return file_->write_at(offset, from, n); }
 
 void Pager::check_writable() {
   if (!writable_) throw base::DbError(label_ + ": the file is read-only", kErrWriteError);
@@ -185,20 +128,20 @@ BlockPtr Pager::append(uint32_t& n) {
 void Pager::flush() {
   if (!dirty()) return;
   check_writable();
-  errno = 0;
   for (auto& [n, block] : dirty_) {
     save_step();
-    if (!write_at(header_.size() + static_cast<uint64_t>(n - 1) * block_size_, block->data(), block_size_))
-      throw base::DbError(label_ + ": cannot write block " + std::to_string(n), write_error_code(errno));
+    const os::Error e = write_at(header_.size() + static_cast<uint64_t>(n - 1) * block_size_, block->data(), block_size_);
+    if (e != os::Error::None)
+      throw base::DbError(label_ + ": cannot write block " + std::to_string(n) + os_reason(e), write_error_code(e));
   }
   // A header that came out as it was on disk (an index whose counts did
   // not change, say) is not written again.
   if (header_ != header_on_disk_) {
     save_step();
-    if (!write_at(0, header_.data(), header_.size()))
-      throw base::DbError(label_ + ": cannot write the header", write_error_code(errno));
+    const os::Error e = write_at(0, header_.data(), header_.size());
+    if (e != os::Error::None)
+      throw base::DbError(label_ + ": cannot write the header" + os_reason(e), write_error_code(e));
   }
-  if (std::fflush(file_) != 0) throw base::DbError(label_ + ": cannot write the file", write_error_code(errno));
   unsynced_ = true;
   if (!dirty_.empty())
     file_size_ = std::max<uint64_t>(file_size_, header_.size() + static_cast<uint64_t>(dirty_.rbegin()->first) * block_size_);
@@ -239,8 +182,9 @@ JournalFile Pager::journal_part() {
 void Pager::sync() {
   if (!unsynced_) return;
   save_step();
-  errno = 0;
-  if (!sync_file(file_)) throw base::DbError(label_ + ": cannot flush the file to disk", write_error_code(errno));
+  const os::Error e = file_->sync();
+  if (e != os::Error::None)
+    throw base::DbError(label_ + ": cannot flush the file to disk" + os_reason(e), write_error_code(e));
   unsynced_ = false;
 }
 
@@ -248,7 +192,7 @@ void Pager::reload() {
   dirty_.clear();
   cache_.clear();
   header_dirty_ = false;
-  file_size_ = file_size(file_);
+  if (file_->size(file_size_) != os::Error::None) throw base::DbError(label_ + ": cannot read the header", kErrReadError);
   if (file_size_ < header_.size()) throw base::DbError(label_ + ": damaged header (file shorter than its header)");
   if (!read_at(0, header_.data(), header_.size())) throw base::DbError(label_ + ": cannot read the header");
   header_on_disk_ = header_;

@@ -7,13 +7,13 @@
 // them. All writes to a file pass through here, so a journal or file locks
 // can be added in this one place.
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 
 #include "platform/paradox/bytes.h"
+#include "platform/os/file_system.h"
 #include "platform/paradox/journal.h"
 
 namespace paradox {
@@ -84,15 +84,14 @@ class Pager {
   void reload();
 
  private:
-  Pager(std::string path, std::string label, std::FILE* file, bool writable);
-  void seek(uint64_t offset);
+  Pager(std::string path, std::string label, std::unique_ptr<os::File> file, bool writable);
   bool read_at(uint64_t offset, void* to, size_t n);
-  bool write_at(uint64_t offset, const void* from, size_t n);
+  os::Error write_at(uint64_t offset, const void* from, size_t n);
   void check_writable();
 
   std::string path_;
   std::string label_;
-  std::FILE* file_;
+  std::unique_ptr<os::File> file_;
   bool writable_;
   size_t block_size_ = 0;
   uint64_t file_size_ = 0;
