@@ -713,6 +713,8 @@ void ParadoxTable::remove(const Bytes& record, const paradox::Slot& where) {
 
 void ParadoxTable::save() {
   if (!data_) return;  // opening failed
+  // The changes of the failed save went with it, as when its undo works.
+  if (undo_pending_) finish_undo();
   std::vector<paradox::RecordFile*> dirty;
   for (paradox::RecordFile* f : files())
     if (f->dirty()) dirty.push_back(f);
@@ -739,6 +741,21 @@ void ParadoxTable::save() {
   }
   lock_->unlock(LockFile::Lock::Reader);
   release_writer();
+}
+
+void ParadoxTable::finish_undo() {
+  try {
+    recover();
+    reload_files();
+  } catch (const base::Exception& e) {
+    // The changes that could not be saved stay pending, and so does the
+    // journal: nothing is written over either.
+    release_writer();
+    throw base::DbError(name_ + ": an earlier save that failed could not be undone yet (" + e.what() +
+                            "); the changes were not saved",
+                        save_error_code(e));
+  }
+  undo_pending_ = false;
 }
 
 void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
@@ -768,6 +785,7 @@ void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
       reload_files();
     } catch (const base::Exception& again) {
       outcome = std::string("undoing failed too: ") + again.what();
+      undo_pending_ = true;
     }
     ++state.counter;
     state.saving = paradox::journal_is_hot(journal_path_);

@@ -160,6 +160,9 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   // A table any of whose files was found damaged while it was read takes no change.
   void refuse_if_damaged() const;
   void write_files(const std::vector<paradox::RecordFile*>& dirty);
+  // Replays the journal of a save whose undo failed, before anything else
+  // is written; throws when it still cannot be replayed.
+  void finish_undo();
   void hold_reader_lock();
   // Takes the reader lock exclusively, after the readers waiting for it.
   void shut_out_readers(const std::string& what);
@@ -180,6 +183,9 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   int reading_depth_ = 0;
   bool reading_ = false;  // holds the reader lock shared
   bool writing_ = false;  // holds the writer lock
+  // A save failed and so did its undo: the files are half written and the
+  // journal that puts them back is still hot. No new journal may replace it.
+  bool undo_pending_ = false;
   Guard guard_;
   uint64_t reloads_ = 0;
   int writer_holds_ = 0;  // statements that keep the writer lock (Table::Change)

@@ -1,7 +1,9 @@
 # The durability tests, named once for both builds. The journal and lock-file
 # tests run natively (durability_tests) and under Wine (durability_win_test,
-# tests/win/portable), where the DLL keeps its saves whole.
+# tests/win/portable), where the DLL keeps its saves whole; so does the walk
+# of failing I/O calls over every save path (a sample of it under Wine).
 set(vz_durability_test_sources
+  ${CMAKE_CURRENT_LIST_DIR}/fault_walk_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/journal_test.cc)
 # What the writers of the crash and sharing tests do, and the checks of the
 # table afterwards; the Windows crash and sharing tests (tests/win/durability)
