@@ -68,6 +68,9 @@ class Cursor {
   // table (made through any of its cursors) to the table files, whole blocks
   // at a time. Returns 0 on success, an engine error code otherwise.
   virtual int save_changes() = 0;
+  // What the last save_changes() that failed said: the table and the step
+  // that failed ("Verliezen.db: cannot write block 3 (disk full)").
+  virtual std::string last_save_error() const { return {}; }
 };
 
 }  // namespace engine

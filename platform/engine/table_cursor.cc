@@ -365,6 +365,7 @@ int TableCursor::save_changes() {
     table_->save();
     return DBIERR_NONE;
   } catch (const base::DbError& e) {
+    last_save_error_ = e.what();
     return e.code() > 1 ? e.code() : DBIERR_WRITEERR;
   }
 }

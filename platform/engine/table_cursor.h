@@ -44,6 +44,7 @@ class TableCursor : public Cursor {
   void update(const Record& record) override;
   void remove() override;
   int save_changes() override;
+  std::string last_save_error() const override { return last_save_error_; }
 
  private:
   paradox::RecordFile& order() const;
@@ -67,6 +68,7 @@ class TableCursor : public Cursor {
   void remove_now();
 
   std::shared_ptr<ParadoxTable> table_;
+  std::string last_save_error_;
   int index_ = -1;
   std::optional<paradox::Bytes> range_;  // first-field key bytes
   std::optional<paradox::Bytes> current_;  // the current entry in the order file

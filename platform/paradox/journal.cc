@@ -108,11 +108,13 @@ bool own_file_name(const std::string& name, const std::string& journal_path) {
 
 // Blanks a journal's magic, which makes it cold. The file keeps its length
 // and its disk blocks, so the next save writes over it in place.
-bool disarm(const std::string& path) {
-  std::unique_ptr<os::File> f = open_journal(path, Access::Update);
-  if (!f) return !file_exists(path);
+// Error::None also when there is no journal at all.
+os::Error disarm(const std::string& path) {
+  os::Error e;
+  std::unique_ptr<os::File> f = open_journal(path, Access::Update, e);
+  if (!f) return file_exists(path) ? e : os::Error::None;
   const char blank[sizeof kMagic] = {};
-  return f->write_at(0, blank, sizeof blank) == os::Error::None;
+  return f->write_at(0, blank, sizeof blank);
 }
 
 // A reader over the journal's bytes; any read past the end marks it broken.
@@ -260,7 +262,9 @@ void commit_journal(const std::string& journal_path, const std::string& label) {
   // Blanking the magic is not flushed: should it be lost in a power
   // failure, the next opening undoes this save, and the table is whole as
   // it was before it.
-  if (!disarm(journal_path)) throw base::DbError(label + ": cannot close the journal " + journal_path);
+  const os::Error e = disarm(journal_path);
+  if (e != os::Error::None)
+    throw base::DbError(label + ": cannot close the journal " + journal_path + os_reason(e), write_error_code(e));
 }
 
 bool journal_is_hot(const std::string& journal_path) {
@@ -289,7 +293,9 @@ bool replay_journal(const std::string& journal_path, const std::string& label) {
   const std::string dir = dir_name(journal_path);
   for (const JournalFile& part : files) restore(dir + "/" + part.path, part, label);
   // Replaying again after a crash here would write the same old bytes.
-  if (!disarm(journal_path)) throw base::DbError(label + ": cannot close the journal " + journal_path);
+  const os::Error e = disarm(journal_path);
+  if (e != os::Error::None)
+    throw base::DbError(label + ": cannot close the journal " + journal_path + os_reason(e), write_error_code(e));
   return true;
 }
 

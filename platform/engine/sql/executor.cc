@@ -57,9 +57,12 @@ Row decode(const Record& record, const TableSchema& schema) {
 
 void save(Cursor& cursor, const ast::TableRef& ref) {
   int rc = cursor.save_changes();
-  if (rc != 0)
-    fail("Wijzigingen in tabel '" + ref.name + "' konden niet worden opgeslagen (foutcode " + std::to_string(rc) +
-         ")");
+  if (rc == 0) return;
+  // The engine's code goes with it, so that a full disk is told as such.
+  const std::string why = cursor.last_save_error();
+  throw base::DbError("Wijzigingen in tabel '" + ref.name + "' konden niet worden opgeslagen (foutcode " +
+                          std::to_string(rc) + ")" + (why.empty() ? "" : ": " + why),
+                      rc);
 }
 
 void store(Record& record, int field, const Datum& value) {

@@ -19,6 +19,7 @@
 #include "platform/base/errors.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
+#include "platform/engine/dbi.h"
 #include "platform/engine/host_tables.h"
 #include "platform/engine/lock_file.h"
 #include "platform/engine/paradox_table.h"
@@ -185,6 +186,13 @@ void seed(const std::string& dir) {
   }
 }
 
+// The engine's messages say which step failed in these words.
+bool names_a_step(const std::string& message) {
+  for (const char* step : {"cannot ", "not readable", "table is in use", "read-only", "could not be undone"})
+    if (message.find(step) != std::string::npos) return true;
+  return false;
+}
+
 bool names_a_table(const std::string& message, const SavePath& path) {
   for (const auto& t : path.tables)
     if (message.find(t) != std::string::npos) return true;
@@ -288,11 +296,13 @@ TEST_F(FaultWalkTest, EveryFailedCallOfASaveEndsInACleanErrorWithNothingLost) {
             disk.arm(FaultRule{kind.kind, n, error, from_then_on});
             std::string message;
             bool failed = false;
+            int code = 0;
             try {
               path.run(dir);
             } catch (const base::DbError& e) {
               failed = true;
               message = e.what();
+              code = e.code();
             } catch (const std::exception& e) {
               ADD_FAILURE() << "not a DbError: " << e.what();
               failed = true;
@@ -304,6 +314,11 @@ TEST_F(FaultWalkTest, EveryFailedCallOfASaveEndsInACleanErrorWithNothingLost) {
             if (failed) {
               ++failed_runs;
               EXPECT_TRUE(names_a_table(message, path)) << message;
+              EXPECT_TRUE(names_a_step(message)) << message;
+              // A write that found the disk full says so, for the window's message.
+              if (kind.kind == CallKind::Write && error != FaultError::Io) {
+                EXPECT_EQ(code, engine::DBIERR_DISKFULL) << message;
+              }
               if (sample_message.empty()) sample_message = message;
             }
             State now;
@@ -316,9 +331,10 @@ TEST_F(FaultWalkTest, EveryFailedCallOfASaveEndsInACleanErrorWithNothingLost) {
             for (const auto& t : kTables)
               EXPECT_TRUE(now[t] == before.at(t) || now[t] == after.at(t))
                   << t << " holds neither the state before nor after the save (" << message << ")";
-            if (!failed)
+            if (!failed) {
               for (const auto& t : kTables)
                 EXPECT_TRUE(now[t] == after.at(t)) << t << ": the save reported success but is not whole";
+            }
             // (A folder the creation left empty is no database to check.)
             if (now != before || !path.on_empty_folder) {
               std::ostringstream out;
