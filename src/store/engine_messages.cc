@@ -64,7 +64,10 @@ bool IsFileNameChar(char c) { return c != ' ' && c != '\'' && c != '"' && c != '
 std::string TableNamed(const std::string& engine_message) {
   const size_t colon = engine_message.find(": ");
   if (colon == std::string::npos || colon == 0) return "";
-  const std::string label = engine_message.substr(0, colon);
+  std::string label = engine_message.substr(0, colon);
+  // A table's primary index speaks as "<table file> index".
+  constexpr const char* kIndex = " index";
+  if (label.size() > 6 && label.compare(label.size() - 6, 6, kIndex) == 0) label.resize(label.size() - 6);
   for (char c : label)
     if (!IsFileNameChar(c)) return "";
   const size_t dot = label.find('.');

@@ -58,11 +58,11 @@ Row decode(const Record& record, const TableSchema& schema) {
 void save(Cursor& cursor, const ast::TableRef& ref) {
   int rc = cursor.save_changes();
   if (rc == 0) return;
-  // The engine's code goes with it, so that a full disk is told as such.
+  // The engine's own message and code, which name the table and the step
+  // that failed and tell a full disk from other failures.
   const std::string why = cursor.last_save_error();
-  throw base::DbError("Wijzigingen in tabel '" + ref.name + "' konden niet worden opgeslagen (foutcode " +
-                          std::to_string(rc) + ")" + (why.empty() ? "" : ": " + why),
-                      rc);
+  if (!why.empty()) throw base::DbError(why, rc);
+  fail("Wijzigingen in tabel '" + ref.name + "' konden niet worden opgeslagen (foutcode " + std::to_string(rc) + ")");
 }
 
 void store(Record& record, int field, const Datum& value) {

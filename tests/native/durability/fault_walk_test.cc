@@ -17,6 +17,9 @@
 
 #include "host/lossdb/commands.h"
 #include "platform/base/errors.h"
+#include "platform/data/field.h"
+#include "platform/data/table.h"
+#include "platform/engine/alias.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
 #include "platform/engine/dbi.h"
@@ -26,6 +29,10 @@
 #include "platform/engine/sql.h"
 #include "platform/engine/table.h"
 #include "platform/os/fault_file_system.h"
+#include "src/entry/call_state.h"
+#include "src/store/data_module.h"
+#include "src/store/declarant_view.h"
+#include "src/store/screen.h"
 #include "tests/native/engine/temp_dir.h"
 
 namespace faultwalk {
@@ -93,6 +100,56 @@ void totals_statement(const std::string& dir) {
   st->execute();
 }
 
+// The store shows its failures on the screen; the walk takes them as the
+// path's error.
+class FailureScreen : public store::Screen {
+ public:
+  void ShowErrorDialog(const std::string& text) override { shown.push_back(text); }
+  void ShowWarningDialog(const std::string& text) override { shown.push_back(text); }
+  void ShowSystemMessageBox(const std::string& text) override { shown.push_back(text); }
+  void SetProgressMax(int) override {}
+  void SetProgressPosition(int) override {}
+  void StepProgress() override {}
+  void SetLossGridColumn(int) override {}
+  void ShowDatasetState() override {}
+  void throw_if_shown() const {
+    if (!shown.empty()) throw base::DbError(shown.front());
+  }
+  std::vector<std::string> shown;
+};
+
+// One call of the window without the window: the view opens for
+// belastingplichtige 7, a line is typed and left pending, and the view's
+// closing stores it and the total; then the library is unloaded.
+void closing_store(const std::string& dir) {
+  FailureScreen screen;
+  engine::define_alias(store::RuntimeAliasName, dir);
+  entry::reset_call_state();
+  store::SetScreen(&screen);
+  store::CreateDataModule1(nullptr);
+  struct Unload {
+    ~Unload() {
+      store::DestroyDataModule1();
+      store::SetScreen(nullptr);
+      entry::reset_call_state();
+      engine::forget_alias(store::RuntimeAliasName);
+    }
+  } unload;
+  entry::call_state().declarant = 1;
+  entry::call_state().belastingplichtige_id = 7;
+  store::OpenDeclarantView();
+  screen.throw_if_shown();
+  store::DataModule1->Tbl_Verliezen->append();
+  store::DataModule1->Tbl_VerliezenOMSCHRIJVING->set_text("Getypte regel");
+  store::DataModule1->Tbl_VerliezenBEDRAG->set_float(75);
+  try {
+    store::CloseDeclarantView();
+  } catch (const base::Abort&) {
+    // The statement's failure was shown; the closing was called off.
+  }
+  screen.throw_if_shown();
+}
+
 void create_tables(const std::string& dir) {
   auto db = engine::Database::open_directory(dir);
   engine::create_host_tables(*db);
@@ -104,6 +161,9 @@ struct SavePath {
   bool on_empty_folder;  // the path makes the tables itself
   // The names of the tables a failure may name.
   std::vector<std::string> tables;
+  // The error is the engine's own, which names the step (the store shows
+  // its Dutch message instead).
+  bool engine_message = true;
 };
 
 const std::vector<SavePath>& paths() {
@@ -113,6 +173,7 @@ const std::vector<SavePath>& paths() {
       {"delete a line", delete_line, false, {"Verliezen"}},
       {"the totals statement", totals_statement, false, {"Verliezen", "B_Totalen"}},
       {"a table created", create_tables, true, {"Belplichtige", "Verliezen", "B_Totalen", "P_Totalen"}},
+      {"the view's closing store", closing_store, false, {"Belplichtige", "Verliezen", "B_Totalen"}, false},
   };
   return all;
 }
@@ -314,9 +375,9 @@ TEST_F(FaultWalkTest, EveryFailedCallOfASaveEndsInACleanErrorWithNothingLost) {
             if (failed) {
               ++failed_runs;
               EXPECT_TRUE(names_a_table(message, path)) << message;
-              EXPECT_TRUE(names_a_step(message)) << message;
+              EXPECT_TRUE(!path.engine_message || names_a_step(message)) << message;
               // A write that found the disk full says so, for the window's message.
-              if (kind.kind == CallKind::Write && error != FaultError::Io) {
+              if (path.engine_message && kind.kind == CallKind::Write && error != FaultError::Io) {
                 EXPECT_EQ(code, engine::DBIERR_DISKFULL) << message;
               }
               if (sample_message.empty()) sample_message = message;

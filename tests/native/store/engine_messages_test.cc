@@ -73,6 +73,8 @@ TEST(EngineMessagesTest, TheTableIsTheStemOfTheFileTheMessageStartsWith) {
   EXPECT_EQ(store::TableNamed("Verliezen.db: table is in use"), "Verliezen.db");
   EXPECT_EQ(store::TableNamed("Verliezen.PX: damaged header (index root)"), "Verliezen.db");
   EXPECT_EQ(store::TableNamed("B_Totalen.XG0: index does not match its table"), "B_Totalen.db");
+  // The primary index's file speaks as "<table> index".
+  EXPECT_EQ(store::TableNamed("Belplichtige.db index: cannot read the header"), "Belplichtige.db");
   EXPECT_EQ(store::TableNamed("Alias 'ZENTRA09' unknown"), "");
   EXPECT_EQ(store::TableNamed("Database directory 'C:\\db' not found"), "");
 }
