@@ -56,8 +56,7 @@ struct OpenOptions {
 class File {
  public:
   virtual ~File() = default;
-  // Reads exactly n bytes at offset; NotFound-free: a file that ends before
-  // gives Error::Io.
+  // Reads exactly n bytes at offset; a file that ends before gives Error::Io.
   virtual Error read_at(uint64_t offset, void* to, size_t n) = 0;
   // Writes all n bytes at offset, or fails.
   virtual Error write_at(uint64_t offset, const void* from, size_t n) = 0;
