@@ -8,6 +8,7 @@
 #include "platform/data/value_convert.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
+#include "platform/engine/dbi.h"
 #include "platform/engine/table.h"
 
 namespace data {
@@ -356,18 +357,28 @@ void Table::find_nearest() {
   positioned_ = cursor_->prior() && skip_backward();
 }
 
+void Table::save_write() {
+  if (!save_each_write_) return;
+  const int code = engine::DbiSaveChanges(cursor_.get());
+  if (code != engine::DBIERR_NONE)
+    throw base::DbError(cursor_->schema().table_name + ": changes could not be saved", code);
+}
+
 void Table::do_insert(const Record& row) {
   cursor_->insert(row);
+  save_write();
   find_nearest();
 }
 
 void Table::do_update(const Record& row) {
   cursor_->update(row);
+  save_write();
   find_nearest();
 }
 
 void Table::do_remove() {
   cursor_->remove();
+  save_write();
   positioned_ = cursor_->on_record() && skip_forward();
   if (!positioned_) do_last();
 }

@@ -17,6 +17,12 @@
 //                   the master whenever its current row changes; a new row
 //                   gets the master's value before on_new_record runs. Only
 //                   the matching rows are read (a range on the index).
+//   save_each_write each insert, update and removal is saved to the table's
+//                   files (engine::DbiSaveChanges) before the row counts as
+//                   written. A save that fails throws base::DbError with the
+//                   engine's code; the engine has then dropped the change, so
+//                   the row stays pending, as after any failed write, and the
+//                   user's edit can be posted again (a removal: the row stays).
 //
 // Settings survive closing and opening. The engine cursor is there for the
 // engine's save-changes call (engine::DbiSaveChanges) while the table is open.
@@ -58,6 +64,9 @@ class Table : public DataSet {
   void set_master_source(DataSource* source);
   const std::string& master_fields() const { return master_fields_; }
   void set_master_fields(const std::string& fields);
+
+  bool save_each_write() const { return save_each_write_; }
+  void set_save_each_write(bool on) { save_each_write_ = on; }
 
   // Search by key: the first visible row whose first field of the current
   // index equals key becomes current (set-key state in between, then browse).
@@ -102,12 +111,14 @@ class Table : public DataSet {
   bool skip_backward();
   void find_nearest();                 // after a write: the written row, or the next, or the previous
   void compile_filter();
+  void save_write();                   // with save_each_write: the change to the files, or DbError
 
   std::string database_name_;
   std::string table_name_;
   std::string index_name_;
   std::string filter_text_;
   bool filtered_ = false;
+  bool save_each_write_ = false;
   std::string master_fields_;
   std::unique_ptr<MasterLink> master_link_;
   Filter filter_;

@@ -765,8 +765,16 @@ void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
     for (paradox::RecordFile* f : dirty) f->journal_parts(parts);
     paradox::write_journal(journal_path_, parts, name_);
   } catch (const base::Exception& e) {
-    // Nothing was written to the table: the changes stay for another try.
-    throw base::DbError(name_ + ": changes could not be saved (" + e.what() + ")", save_error_code(e));
+    // Nothing was written to the table. The changes are dropped and the
+    // writer lock let go, as after a failed write below: the table in memory
+    // is the one on disk again, and no other program waits for a save that
+    // may never come (a full disk stays full until someone makes room). The
+    // caller still has the change and can make it again.
+    for (paradox::RecordFile* f : dirty) f->discard();
+    ++generation_;
+    release_writer();
+    throw base::DbError(name_ + ": changes could not be saved (" + e.what() + "); the table is kept as it was before",
+                        save_error_code(e));
   }
   LockFile::State state = lock_->read_state();
   try {

@@ -81,6 +81,12 @@ void TDataModule1::CreateComponents() {
 }
 
 void TDataModule1::BindEvents() {
+  // The store's tables write each change through to their files at once: a
+  // change whose save fails (a full disk) is dropped by the engine and the
+  // row stays pending in the grid, so nothing the user typed is lost and the
+  // next post tries again. The saves after each post below then find nothing
+  // left to write and let go of the writer lock.
+  for (data::Table* table : {Tbl_Verliezen, Tbl_Totalen, Tbl_EindTotaal}) table->set_save_each_write(true);
   Tbl_Verliezen->before_post = [this](data::DataSet& ds) { Tbl_VerliezenBeforePost(ds); };
   Tbl_Verliezen->on_new_record = [this](data::DataSet& ds) { Tbl_VerliezenNewRecord(ds); };
   Tbl_Verliezen->after_insert = [this](data::DataSet& ds) { Tbl_VerliezenAfterInsert(ds); };

@@ -1,7 +1,7 @@
 #pragma once
 // The bytes of every file of a table folder, to show that a failure path left
 // each file as it was. Lock files come and go with any opening and hold no
-// table data, so they are left out.
+// table data, so they are left out, as is anything that is not a file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +17,7 @@ using FileBytes = std::map<std::string, std::string>;
 inline FileBytes FilesOf(const std::string& dir) {
   FileBytes files;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
     const std::string name = entry.path().filename().string();
     if (name.size() > 4 && name.substr(name.size() - 4) == ".lck") continue;
     std::ifstream in(entry.path(), std::ios::binary);

@@ -7,6 +7,7 @@ set(vz_store_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/data_module_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/declarant_view_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/engine_messages_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/failed_save_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/totals_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/view_reads_test.cc)
 # Native only: it reads the tables through pxlib, a Linux library here.

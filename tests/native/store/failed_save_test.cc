@@ -1,0 +1,126 @@
+// A change the engine cannot save (the table's files cannot be written: a
+// full disk, a folder gone read-only) loses nothing: the post fails with the
+// engine's error, the line stays pending with what the user typed, the files
+// keep their bytes, no lock is left held for other programs, and once the
+// files can be written the same post stores the line.
+//
+// The save is made to fail for real: the table's rollback journal, which
+// every save writes first, is replaced by a folder of that name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/base/errors.h"
+#include "platform/data/table.h"
+#include "platform/engine/dbi.h"
+#include "src/entry/call_state.h"
+#include "src/store/data_module.h"
+#include "src/store/declarant_view.h"
+#include "src/store/engine_messages.h"
+#include "tests/native/store/file_bytes.h"
+#include "tests/native/store/store_fixture.h"
+
+namespace store_test {
+namespace {
+
+namespace fs = std::filesystem;
+using store::DataModule1;
+
+data::Table& Losses() { return *DataModule1->Tbl_Verliezen; }
+
+class FailedSaveTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    AddBelastingplichtige(3, "Drie", "N");
+    AddBelastingplichtige(7, "Zeven", "J");
+    AddLoss(7, "Eerste", 1000, "1");
+    AddTotal("B_Totalen.db", 7, 1000.0);
+    AddTotal("P_Totalen.db", 7);
+  }
+
+  // From here on every save of Verliezen fails before it writes the table.
+  void BlockSaves() {
+    const fs::path journal = fs::path(dir_) / "Verliezen.db.jnl";
+    fs::remove(journal);
+    fs::create_directory(journal);
+  }
+  void AllowSaves() { fs::remove(fs::path(dir_) / "Verliezen.db.jnl"); }
+};
+
+TEST_F(FailedSaveTest, ALineThatCannotBeSavedStaysPendingAndIsStoredByTheNextTry) {
+  const struct Case {
+    const char* name;
+    // Makes the change and leaves it pending.
+    std::function<void()> change;
+    data::DataSetState pending_state;
+    // The step that saves: tried while the files cannot be written, and
+    // again once they can.
+    std::function<void()> save;
+    double line_amount;  // the amount of 7's line that the try stored
+    double total;        // 7's stored total after the try
+  } cases[] = {
+      {"a new line posted",
+       [] {
+         Losses().append();
+         DataModule1->Tbl_VerliezenOMSCHRIJVING->set_text("Nieuw");
+         DataModule1->Tbl_VerliezenBEDRAG->set_float(400);
+       },
+       data::DataSetState::Insert, [] { Losses().post(); }, 400, 1000},
+      {"a changed amount posted",
+       [] {
+         Losses().first();
+         Losses().edit();
+         DataModule1->Tbl_VerliezenBEDRAG->set_float(1200);
+       },
+       data::DataSetState::Edit, [] { Losses().post(); }, 1200, 1000},
+      {"a new line at the closing",
+       [] {
+         Losses().append();
+         DataModule1->Tbl_VerliezenOMSCHRIJVING->set_text("Nieuw");
+         DataModule1->Tbl_VerliezenBEDRAG->set_float(400);
+       },
+       data::DataSetState::Insert, [] { store::CloseDeclarantView(); }, 400, 1400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Call(1, 7);
+    store::OpenDeclarantView();
+    c.change();
+    const double typed = DataModule1->Tbl_VerliezenBEDRAG->as_float();
+    BlockSaves();
+    const FileBytes before = FilesOf(dir_);
+
+    std::string message;
+    int code = 0;
+    try {
+      c.save();
+    } catch (const base::DbError& e) {
+      message = store::UserMessage(e);
+      code = e.code();
+    }
+    EXPECT_EQ(code, engine::DBIERR_WRITEERR) << "the save failed and said so";
+    EXPECT_NE(message.find("Verliezen.db"), std::string::npos) << message;
+    EXPECT_EQ(Losses().state(), c.pending_state) << "the line is still pending";
+    EXPECT_EQ(DataModule1->Tbl_VerliezenBEDRAG->as_float(), typed) << "with the amount typed";
+    ExpectUnchanged(before, FilesOf(dir_));
+    // No lock is left held: another program adds a line at once.
+    EXPECT_NO_THROW(AddLoss(3, "Andere werkplek", 50, "1"));
+
+    AllowSaves();
+    c.save();
+    bool stored = false;
+    for (const LossLine& line : StoredLines())
+      if (line.id == 7 && line.bedrag == c.line_amount) stored = true;
+    EXPECT_TRUE(stored) << "the try stored 7's line of " << c.line_amount;
+    EXPECT_EQ(StoredTotal("B_Totalen.db", 7), c.total);
+    if (DataModule1->Tbl_Verliezen->active()) store::CloseDeclarantView();
+    TearDown();
+    SetUp();
+  }
+}
+
+}  // namespace
+}  // namespace store_test
