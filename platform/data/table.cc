@@ -357,28 +357,37 @@ void Table::find_nearest() {
   positioned_ = cursor_->prior() && skip_backward();
 }
 
-void Table::save_write() {
+// With save_each_write: the change the cursor just made goes to the files.
+// When that fails the engine has dropped it, and the cursor goes back to the
+// row it stood on before (`here`), which is as it was.
+void Table::save_write(const std::string& here) {
   if (!save_each_write_) return;
   const int code = engine::DbiSaveChanges(cursor_.get());
-  if (code != engine::DBIERR_NONE)
-    throw base::DbError(cursor_->schema().table_name + ": changes could not be saved", code);
+  if (code == engine::DBIERR_NONE) return;
+  positioned_ = !here.empty() && do_go_to(here);
+  throw base::DbError(cursor_->schema().table_name + ": changes could not be saved", code);
 }
 
+std::string Table::bookmark_before_write() const { return save_each_write_ ? do_bookmark() : std::string(); }
+
 void Table::do_insert(const Record& row) {
+  const std::string here = bookmark_before_write();
   cursor_->insert(row);
-  save_write();
+  save_write(here);
   find_nearest();
 }
 
 void Table::do_update(const Record& row) {
+  const std::string here = bookmark_before_write();
   cursor_->update(row);
-  save_write();
+  save_write(here);
   find_nearest();
 }
 
 void Table::do_remove() {
+  const std::string here = bookmark_before_write();
   cursor_->remove();
-  save_write();
+  save_write(here);
   positioned_ = cursor_->on_record() && skip_forward();
   if (!positioned_) do_last();
 }

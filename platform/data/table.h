@@ -111,7 +111,8 @@ class Table : public DataSet {
   bool skip_backward();
   void find_nearest();                 // after a write: the written row, or the next, or the previous
   void compile_filter();
-  void save_write();                   // with save_each_write: the change to the files, or DbError
+  std::string bookmark_before_write() const;   // with save_each_write: where the cursor stands
+  void save_write(const std::string& here);    // with save_each_write: the change to the files, or DbError
 
   std::string database_name_;
   std::string table_name_;

@@ -2,7 +2,8 @@
 // full disk, a folder gone read-only) loses nothing: the post fails with the
 // engine's error, the line stays pending with what the user typed, the files
 // keep their bytes, no lock is left held for other programs, and once the
-// files can be written the same post stores the line.
+// files can be written the same post stores the line. A removal that cannot
+// be saved leaves the line where it was.
 //
 // The save is made to fail for real: the table's rollback journal, which
 // every save writes first, is replaced by a folder of that name.
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/data/table.h"
@@ -59,8 +61,8 @@ TEST_F(FailedSaveTest, ALineThatCannotBeSavedStaysPendingAndIsStoredByTheNextTry
     // The step that saves: tried while the files cannot be written, and
     // again once they can.
     std::function<void()> save;
-    double line_amount;  // the amount of 7's line that the try stored
-    double total;        // 7's stored total after the try
+    std::vector<double> amounts;  // 7's stored lines after the second try
+    double total;                 // 7's stored total then
   } cases[] = {
       {"a new line posted",
        [] {
@@ -68,21 +70,22 @@ TEST_F(FailedSaveTest, ALineThatCannotBeSavedStaysPendingAndIsStoredByTheNextTry
          DataModule1->Tbl_VerliezenOMSCHRIJVING->set_text("Nieuw");
          DataModule1->Tbl_VerliezenBEDRAG->set_float(400);
        },
-       data::DataSetState::Insert, [] { Losses().post(); }, 400, 1000},
+       data::DataSetState::Insert, [] { Losses().post(); }, {1000, 400}, 1000},
       {"a changed amount posted",
        [] {
          Losses().first();
          Losses().edit();
          DataModule1->Tbl_VerliezenBEDRAG->set_float(1200);
        },
-       data::DataSetState::Edit, [] { Losses().post(); }, 1200, 1000},
+       data::DataSetState::Edit, [] { Losses().post(); }, {1200}, 1000},
       {"a new line at the closing",
        [] {
          Losses().append();
          DataModule1->Tbl_VerliezenOMSCHRIJVING->set_text("Nieuw");
          DataModule1->Tbl_VerliezenBEDRAG->set_float(400);
        },
-       data::DataSetState::Insert, [] { store::CloseDeclarantView(); }, 400, 1400},
+       data::DataSetState::Insert, [] { store::CloseDeclarantView(); }, {1000, 400}, 1400},
+      {"a line removed", [] { Losses().first(); }, data::DataSetState::Browse, [] { Losses().remove(); }, {}, 1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,16 +108,17 @@ TEST_F(FailedSaveTest, ALineThatCannotBeSavedStaysPendingAndIsStoredByTheNextTry
     EXPECT_NE(message.find("Verliezen.db"), std::string::npos) << message;
     EXPECT_EQ(Losses().state(), c.pending_state) << "the line is still pending";
     EXPECT_EQ(DataModule1->Tbl_VerliezenBEDRAG->as_float(), typed) << "with the amount typed";
+    EXPECT_EQ(StoredLines().size(), 1u) << "7's line alone is stored";
     ExpectUnchanged(before, FilesOf(dir_));
     // No lock is left held: another program adds a line at once.
     EXPECT_NO_THROW(AddLoss(3, "Andere werkplek", 50, "1"));
 
     AllowSaves();
     c.save();
-    bool stored = false;
+    std::vector<double> amounts;
     for (const LossLine& line : StoredLines())
-      if (line.id == 7 && line.bedrag == c.line_amount) stored = true;
-    EXPECT_TRUE(stored) << "the try stored 7's line of " << c.line_amount;
+      if (line.id == 7) amounts.push_back(line.bedrag);
+    EXPECT_EQ(amounts, c.amounts) << "the second try stored the change";
     EXPECT_EQ(StoredTotal("B_Totalen.db", 7), c.total);
     if (DataModule1->Tbl_Verliezen->active()) store::CloseDeclarantView();
     TearDown();
