@@ -7,10 +7,11 @@
 // user32 must not be driven under the loader lock.
 // Detach, on FreeLibrary and at process end alike: the application object
 // destroys what it owns, then the call state (with its totals-table name) is
-// released.
+// released. The test aid of disk_full_setting.h is put in place first.
 #include <windows.h>
 
 #include "src/entry/call_state.h"
+#include "src/entry/disk_full_setting.h"
 #include "src/entry/fpu_guard.h"
 #include "src/entry/window_seam.h"
 
@@ -19,6 +20,7 @@ namespace {
 bool start() {
   entry::FpuGuard fpu;
   try {
+    entry::install_disk_full_setting();
     entry::start_application();
     return true;
   } catch (...) {

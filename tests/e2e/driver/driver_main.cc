@@ -39,6 +39,8 @@
 //                   session got)
 //   wait-file:FILE  wait up to 120 s until FILE exists (another session got
 //                   that far)
+//   unsignal:FILE   remove FILE (a flag a script or the host's test setting
+//                   watches, e.g. the full disk of VERLIEZEN_TEST_DISK_FULL)
 #include <windows.h>
 
 #include <cstdio>
@@ -124,6 +126,7 @@ class Session {
     else if (verb == "front") front();
     else if (verb == "signal") signal(arg);
     else if (verb == "wait-file") wait_file(arg);
+    else if (verb == "unsignal") unsignal(arg);
     else throw StepFailed("unknown step");
   }
 
@@ -160,6 +163,11 @@ class Session {
   void signal(const std::string& path) {
     std::ofstream file(path, std::ios::binary);
     if (!file) throw StepFailed("cannot create " + path);
+  }
+
+  void unsignal(const std::string& path) {
+    if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+      throw StepFailed("cannot remove " + path);
   }
 
   void wait_file(const std::string& path) {

@@ -382,6 +382,100 @@ P_Totalen|1|7|
 EOF
 }
 
+# A full disk, made by the test setting VERLIEZEN_TEST_DISK_FULL: it names a
+# flag file, and while that file exists every write of the library's tables
+# fails as on a full disk. The driver creates and removes the flag with the
+# window open. full_disk STEP... --room-- STEP... plays the steps before
+# "--room--" (the last of them see the refusal), then tells this script (the
+# file "refused"), which checks the tables on disk while the window waits:
+# their files are as before, they pass lossdb check, and another program can
+# still add a line (no lock is left held). Then the flag goes, the disk has
+# room again, and the steps after "--room--" run.
+full_disk() {
+  local full="$work/schijf-vol" refused="$work/refused" room="$work/room" step seen=0
+  local before=() after=()
+  for step in "$@"; do
+    if [ "$step" = --room-- ]; then seen=1; elif [ "$seen" = 0 ]; then before+=("$step"); else after+=("$step"); fi
+  done
+  rm -f "$full" "$refused" "$room"
+  # The table files; the journal beside them may change, the tables not.
+  fingerprint "$db" | grep -v '\.jnl$' >"$work/before.txt"
+  add "${before[@]}" "signal:$(winpath "$refused")" "wait-file:$(winpath "$room")" front
+  add "unsignal:$(winpath "$full")" "${after[@]}"
+  (VERLIEZEN_TEST_DISK_FULL="$(winpath "$full")" drive "${steps[@]}" -- "${host_args[@]}") >"$work/session.txt" 2>&1 &
+  local pid=$! waited=0
+  while [ ! -e "$refused" ] && kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 480 ]; do
+    sleep 0.5
+    waited=$((waited + 1))
+  done
+  local unchanged=0 checked=0 other=0
+  if [ -e "$refused" ]; then
+    fingerprint "$db" | grep -v '\.jnl$' >"$work/while-full.txt"
+    diff -u "$work/before.txt" "$work/while-full.txt" >"$work/diff.txt" && unchanged=1
+    "$lossdb" check "$db" >"$work/check-while-full.txt" 2>&1 && checked=1
+    "$lossdb" sql "$db" "INSERT INTO Verliezen (ID, OMSCHRIJVING, BEDRAG, AANGEVER) VALUES (3, 'Andere werkplek', 50, '1')" \
+      >"$work/other-writer.txt" 2>&1 && other=1
+  fi
+  touch "$room"
+  local status=0
+  wait "$pid" || status=$?
+  cat "$work/session.txt"
+  [ -e "$refused" ] || fail "the session did not get as far as the refusal"
+  [ "$unchanged" = 1 ] || { cat "$work/diff.txt" >&2; fail "a table file changed while the disk was full"; }
+  [ "$checked" = 1 ] || { cat "$work/check-while-full.txt" >&2; fail "lossdb check failed while the disk was full"; }
+  [ "$other" = 1 ] || { cat "$work/other-writer.txt" >&2; fail "another program could not add a line while the disk was full"; }
+  [ "$status" -eq 0 ] || fail "the session went wrong"
+}
+
+# F12 with a typed line not yet posted, on a full disk: one Dutch message
+# says so, the window stays open, and F12 once the disk has room stores the
+# line and the total it makes.
+case_full_disk_at_close() {
+  make_household "$db"
+  add_line "$db" 7 1 "Oud verlies" 100
+  add window key:INSERT "type:Nieuw verlies" key:ENTER key:ENTER type:400 key:ENTER
+  full_disk "signal:$(winpath "$work/schijf-vol")" key:F12 "dialog:de schijf is vol" no-dialog alive \
+    shot:schijf-vol-afsluiten --room-- key:F12 exit
+  expect_box_text "De wijzigingen in de tabel Verliezen.db konden niet worden opgeslagen: de schijf is vol"
+  expect_host_output <<'EOF'
+LastDeclarant=1
+B_Totalen.VERLIEZEN=500.00
+P_Totalen.VERLIEZEN=<null>
+EOF
+  expect_pxlib "$db" <<'EOF'
+Verliezen|1|3|Verlies van nummer 3|100.00|1
+Verliezen|2|7|Oud verlies|100.00|1
+Verliezen|3|3|Andere werkplek|50.00|1
+Verliezen|4|7|Nieuw verlies|400.00|1
+B_Totalen|1|3|100.00
+B_Totalen|2|7|500.00
+P_Totalen|1|7|
+EOF
+}
+
+# The same while the user posts the line (Enter on its amount): the message,
+# the line stays in the grid, and F12 once the disk has room stores it.
+case_full_disk_at_post() {
+  make_household "$db"
+  add window key:INSERT "type:Verlies op volle schijf" key:ENTER key:ENTER type:400 key:ENTER
+  full_disk "signal:$(winpath "$work/schijf-vol")" key:ENTER "dialog:de schijf is vol" no-dialog alive \
+    --room-- key:F12 exit
+  expect_box_text "De wijzigingen in de tabel Verliezen.db konden niet worden opgeslagen: de schijf is vol"
+  expect_host_output <<'EOF'
+LastDeclarant=1
+B_Totalen.VERLIEZEN=400.00
+P_Totalen.VERLIEZEN=<null>
+EOF
+  expect_pxlib "$db" <<'EOF'
+Verliezen|1|3|Verlies van nummer 3|100.00|1
+Verliezen|2|3|Andere werkplek|50.00|1
+Verliezen|3|7|Verlies op volle schijf|400.00|1
+B_Totalen|1|3|100.00
+B_Totalen|2|7|400.00
+P_Totalen|1|7|
+EOF
+}
+
 # Two calls in one load of the library: the second gets a fresh window on
 # its first page with the first caption, and sees the first call's line.
 case_two_calls() {
