@@ -364,11 +364,25 @@ void Table::save_write(const std::string& here) {
   if (!save_each_write_) return;
   const int code = engine::DbiSaveChanges(cursor_.get());
   if (code == engine::DBIERR_NONE) return;
-  positioned_ = !here.empty() && do_go_to(here);
+  // Going back reads the table, which a disk that still fails may refuse;
+  // the save's error is the one to report.
+  bool back = false;
+  try {
+    back = !here.empty() && do_go_to(here);
+  } catch (const base::Exception&) {
+  }
+  positioned_ = back;
   throw base::DbError(cursor_->schema().table_name + ": changes could not be saved", code);
 }
 
-std::string Table::bookmark_before_write() const { return save_each_write_ ? do_bookmark() : std::string(); }
+std::string Table::bookmark_before_write() const {
+  if (!save_each_write_) return {};
+  try {
+    return do_bookmark();
+  } catch (const base::Exception&) {
+    return {};  // the cursor's row is gone (an earlier write that failed)
+  }
+}
 
 void Table::do_insert(const Record& row) {
   const std::string here = bookmark_before_write();

@@ -419,11 +419,18 @@ void ParadoxTable::recover() {
     try {
       lock_->lock(LockFile::Lock::Reader, true, "undo an interrupted save");
       try {
-        paradox::replay_journal(journal_path_, name_);
+        const bool undone = paradox::replay_journal(journal_path_, name_);
         LockFile::State state = lock_->read_state();
         ++state.counter;  // every process reads the files again
         state.saving = false;
-        lock_->write_state(state);
+        try {
+          lock_->write_state(state);
+        } catch (const base::Exception&) {
+          // With no save to undo (the flag was left by one that counted,
+          // on a full disk) the files are whole as they stand and can be
+          // read; the flag stays for the next look, which tries again.
+          if (undone) throw;
+        }
       } catch (...) {
         lock_->unlock(LockFile::Lock::Reader);
         throw;
@@ -457,7 +464,12 @@ void ParadoxTable::refuse_if_damaged() const {
 }
 
 void ParadoxTable::begin_change() {
-  if (writing_ || !lock_) return;
+  if (!lock_) return;
+  if (writing_) {
+    // A statement that goes on after one of its saves failed.
+    if (undo_pending_) finish_undo();
+    return;
+  }
   if (reading_) {
     lock_->unlock(LockFile::Lock::Reader);
     reading_ = false;
@@ -468,6 +480,10 @@ void ParadoxTable::begin_change() {
   // end), so the files can be read again without the reader lock.
   try {
     catch_up();
+    // A save whose undo failed left the files half written: they are put
+    // back before the change is made, as putting them back later (at the
+    // save) would drop the change and report it saved.
+    if (undo_pending_) finish_undo();
   } catch (...) {
     release_writer();
     throw;
@@ -807,7 +823,15 @@ void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
   }
   ++state.counter;
   state.saving = false;
-  lock_->write_state(state);
+  // The save counts from the cold journal on, and is not reported failed
+  // when the lock's state cannot be written after it (the caller would make
+  // the change a second time). The state then still says a save is under
+  // way: the next process to look undoes nothing, as the journal is cold,
+  // and counts on, so every process reads the files again.
+  try {
+    lock_->write_state(state);
+  } catch (const base::Exception&) {
+  }
   seen_counter_ = state.counter;
 }
 
