@@ -372,7 +372,9 @@ void Table::save_write(const std::string& here) {
   } catch (const base::Exception&) {
   }
   positioned_ = back;
-  throw base::DbError(cursor_->schema().table_name + ": changes could not be saved", code);
+  // The engine's own message names the table and the step that failed.
+  const std::string why = cursor_->last_save_error();
+  throw base::DbError(why.empty() ? cursor_->schema().table_name + ": changes could not be saved" : why, code);
 }
 
 std::string Table::bookmark_before_write() const {
