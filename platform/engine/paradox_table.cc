@@ -171,7 +171,9 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
   FileHeader h;
   auto data_pager = open_pager(path, file_name, h);
   const std::string stem = table_stem(file_name);
-  const std::vector<std::string> names = listed ? *listed : list_directory(directory);
+  std::vector<std::string> own_listing;
+  if (!listed) own_listing = list_directory(directory);
+  const std::vector<std::string>& names = listed ? *listed : own_listing;
   std::string index_path;
   if (h.file_type == paradox::kKeyedData) {
     auto px = find_in(names, stem + ".PX");
@@ -195,7 +197,12 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
 }
 
 void ParadoxTable::load_secondaries(const std::string& directory, const std::string& stem,
-                                    std::vector<std::string> names) {
+                                    const std::vector<std::string>& listed) {
+  // Only the table's own index files matter: the stem and a four-character
+  // extension, in name order so that the indexes come out as numbered.
+  std::vector<std::string> names;
+  for (const auto& n : listed)
+    if (n.size() == stem.size() + 4 && same_name(n.substr(0, stem.size()), stem)) names.push_back(n);
   std::sort(names.begin(), names.end());
   const auto& data_fields = data_->fields();
   const int k = data_->header().key_fields;
@@ -536,11 +543,12 @@ Bytes ParadoxTable::record_of(int index, const Bytes& entry) {
   if (index < 0) return entry;
   const Secondary& s = secondaries_[index];
   const int sec_width = s.file->key().prefix_width(s.fields.size());
-  Bytes pk(entry.begin() + sec_width, entry.begin() + sec_width + data_->key().width());
+  // The primary key follows the index fields in the entry.
+  const uint8_t* pk = entry.data() + sec_width;
   // The entry's hint names the data block; the primary index is the fallback.
   const uint32_t hint = static_cast<uint16_t>(paradox::decode_short(entry.data() + entry.size() - 2));
-  paradox::Slot slot = data_->find_in_block(hint, pk.data());
-  if (!slot.valid()) slot = data_->find(pk.data());
+  paradox::Slot slot = data_->find_in_block(hint, pk);
+  if (!slot.valid()) slot = data_->find(pk);
   if (!slot.valid())
     throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (an entry without its record)", DBIERR_INDEXOUTOFDATE);
   return data_->read(slot);

@@ -148,7 +148,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
     std::unique_ptr<paradox::RecordFile> file;
   };
   ParadoxTable() = default;
-  void load_secondaries(const std::string& directory, const std::string& stem, std::vector<std::string> names);
+  void load_secondaries(const std::string& directory, const std::string& stem, const std::vector<std::string>& listed);
   void fill_autoincrement(paradox::Bytes& record);
   paradox::Slot locate(const paradox::Bytes& record, const paradox::Slot& where);
   void repoint_hints(const std::vector<paradox::Bytes>& moved, uint32_t block);
