@@ -323,13 +323,16 @@ ParadoxTable::~ParadoxTable() {
 
 ParadoxTable::Reading::Reading(ParadoxTable& table, bool whole_view) : table_(table) {
   ++table_.reading_depth_;
-  if (table_.reading_depth_ > 1 || table_.reading_ || table_.writing_ || !table_.lock_ || !table_.data_) return;
+  if (table_.reading_depth_ > 1 || table_.writing_ || !table_.lock_ || !table_.data_) return;
   // While no other process saved since the files were read, blocks come from
   // the cache without any lock; a block that must come from the file takes
   // the reader lock first (before_disk_read). A walk's view takes it at once:
   // one lock for all its steps, and no step can meet another process's save.
+  // A lock kept from an earlier step of a walk shuts saves out from then on,
+  // but the step that took it may have met a save that ended just before:
+  // that one is caught up with here.
   try {
-    if (whole_view) {
+    if (whole_view || table_.reading_) {
       table_.hold_reader_lock();
       table_.catch_up();
       return;
@@ -391,8 +394,15 @@ void ParadoxTable::before_disk_read() {
   if (state.saving || state.counter != seen_counter_) throw StaleRead(name_);
 }
 
+void ParadoxTable::end_walk() {
+  if (walks_ > 0 && --walks_ == 0 && reading_depth_ == 0 && reading_) {
+    lock_->unlock(LockFile::Lock::Reader);
+    reading_ = false;
+  }
+}
+
 ParadoxTable::Reading::~Reading() {
-  if (--table_.reading_depth_ == 0 && table_.reading_) {
+  if (--table_.reading_depth_ == 0 && table_.reading_ && table_.walks_ == 0) {
     table_.lock_->unlock(LockFile::Lock::Reader);
     table_.reading_ = false;
   }

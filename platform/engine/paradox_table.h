@@ -138,6 +138,8 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   // the change counter. Views nest.
   void begin_view() override;
   void end_view() override;
+  void begin_walk() override { ++walks_; }
+  void end_walk() override;
   // How often the files were read again after another process's save.
   uint64_t reloads() const { return reloads_; }
 
@@ -190,6 +192,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   uint64_t reloads_ = 0;
   int writer_holds_ = 0;  // statements that keep the writer lock (Table::Change)
   int views_ = 0;
+  int walks_ = 0;  // open walks: a reader lock taken by a step is kept to their end
   std::unique_ptr<Reading> view_;  // the outermost view's scope (last: it uses the lock)
 };
 
