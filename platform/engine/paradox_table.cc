@@ -557,8 +557,9 @@ Bytes ParadoxTable::record_of(int index, const Bytes& entry) {
   const uint8_t* pk = entry.data() + sec_width;
   // The entry's hint names the data block; the primary index is the fallback.
   const uint32_t hint = static_cast<uint16_t>(paradox::decode_short(entry.data() + entry.size() - 2));
-  paradox::Slot slot = data_->find_in_block(hint, pk);
-  if (!slot.valid()) slot = data_->find(pk);
+  Bytes record;
+  if (data_->find_in_block(hint, pk, &record).valid()) return record;
+  paradox::Slot slot = data_->find(pk);
   if (!slot.valid())
     throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (an entry without its record)", DBIERR_INDEXOUTOFDATE);
   return data_->read(slot);
