@@ -328,11 +328,11 @@ ParadoxTable::Reading::Reading(ParadoxTable& table, bool whole_view) : table_(ta
   // the cache without any lock; a block that must come from the file takes
   // the reader lock first (before_disk_read). A walk's view takes it at once:
   // one lock for all its steps, and no step can meet another process's save.
-  // A lock kept from an earlier step of a walk shuts saves out from then on,
-  // but the step that took it may have met a save that ended just before:
-  // that one is caught up with here.
+  // A lock kept from an earlier step of a walk has shut saves out since the
+  // files were found as they were read (see before_disk_read).
+  if (table_.reading_ && !whole_view) return;
   try {
-    if (whole_view || table_.reading_) {
+    if (whole_view) {
       table_.hold_reader_lock();
       table_.catch_up();
       return;
@@ -391,7 +391,12 @@ void ParadoxTable::before_disk_read() {
   if (reading_ || writing_ || reading_depth_ == 0) return;
   hold_reader_lock();
   const LockFile::State state = lock_->read_state();
-  if (state.saving || state.counter != seen_counter_) throw StaleRead(name_);
+  if (state.saving || state.counter != seen_counter_) {
+    // Not kept for a walk: the step starts again and catches up first.
+    lock_->unlock(LockFile::Lock::Reader);
+    reading_ = false;
+    throw StaleRead(name_);
+  }
 }
 
 void ParadoxTable::end_walk() {
