@@ -277,10 +277,11 @@ bool Table::visible_here() const {
   }
 }
 
-// Stepping over hidden rows is a walk: one view of the table for all of it.
+// Stepping over hidden rows is one walk: the lock file taken once at most,
+// none when the rows come from the cache.
 bool Table::skip_forward() {
   if (visible_here()) return true;
-  engine::Table::View view(*table_);
+  Walk walk(*this);
   for (;;) {
     if (!cursor_->next()) return false;
     if (visible_here()) return true;
@@ -289,7 +290,7 @@ bool Table::skip_forward() {
 
 bool Table::skip_backward() {
   if (visible_here()) return true;
-  engine::Table::View view(*table_);
+  Walk walk(*this);
   for (;;) {
     if (!cursor_->prior()) return false;
     if (visible_here()) return true;

@@ -20,7 +20,8 @@
 // once it has the writer lock), and a statement that changes a table takes
 // the writer lock before its first read of it. A view (Table::View) holds
 // the reader lock shared for one walk and waits for no writer lock inside
-// it. A reader that has to wait for the reader lock holds the queue lock
+// it; a walk (begin_walk) holds it from the first step that took it to its
+// end, and waits for no writer lock inside it either. A reader that has to wait for the reader lock holds the queue lock
 // shared meanwhile, and a save takes the queue lock exclusively just before
 // the reader lock, letting go of it once it has that: no one waits for the
 // queue while holding the same table's reader lock. Across tables, a
