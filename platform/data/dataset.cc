@@ -70,22 +70,25 @@ void DataSet::open() {
   if (state_ != DataSetState::Inactive) return;
   run(before_open);
   set_state(DataSetState::Opening);
-  try {
-    schema_ = do_open();
-    bind_fields();
-  } catch (...) {
-    unbind_fields();
-    try { do_close(); } catch (...) {}
-    schema_.reset();
-    set_state(DataSetState::Inactive);
-    throw;
+  {
+    Walk walk(*this);
+    try {
+      schema_ = do_open();
+      bind_fields();
+    } catch (...) {
+      unbind_fields();
+      try { do_close(); } catch (...) {}
+      schema_.reset();
+      set_state(DataSetState::Inactive);
+      throw;
+    }
+    modified_ = false;
+    invalidate_positions();
+    bool ok = do_first();
+    read_current();
+    bof_ = true;
+    eof_ = !ok;
   }
-  modified_ = false;
-  invalidate_positions();
-  bool ok = do_first();
-  read_current();
-  bof_ = true;
-  eof_ = !ok;
   set_state(DataSetState::Browse);
   notify_changed();
   run(after_open);
@@ -361,12 +364,15 @@ void DataSet::reset_rows(const std::function<void()>& change) {
     return;
   }
   check_browse_mode();
-  if (change) change();
-  invalidate_positions();
-  bool ok = do_first();
-  read_current();
-  bof_ = true;
-  eof_ = !ok;
+  {
+    Walk walk(*this);
+    if (change) change();
+    invalidate_positions();
+    bool ok = do_first();
+    read_current();
+    bof_ = true;
+    eof_ = !ok;
+  }
   notify_changed();
   run(after_scroll);
 }
@@ -377,16 +383,19 @@ void DataSet::reread_rows(const std::function<void()>& change) {
     return;
   }
   check_browse_mode();
-  std::string here = has_current_ ? do_bookmark() : std::string();
-  if (change) change();
-  do_reread();
-  invalidate_positions();
-  if (here.empty() || !do_go_to(here)) {
-    bool ok = do_resync();
-    bof_ = !ok;
-    eof_ = !ok;
+  {
+    Walk walk(*this);
+    std::string here = has_current_ ? do_bookmark() : std::string();
+    if (change) change();
+    do_reread();
+    invalidate_positions();
+    if (here.empty() || !do_go_to(here)) {
+      bool ok = do_resync();
+      bof_ = !ok;
+      eof_ = !ok;
+    }
+    read_current();
   }
-  read_current();
   notify_changed();
 }
 

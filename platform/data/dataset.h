@@ -167,6 +167,21 @@ class DataSet : public base::Component {
   virtual bool do_resync() { return do_first(); }
   // Fills a new row's master fields (tables under a master link).
   virtual void fill_new_row(engine::Record& row) {}
+  // The engine steps of one operation (an opening, a reread, a search) make
+  // one walk of the table: the lock file taken by one step is kept for the
+  // next (see engine::Table::begin_walk). No events run inside a walk.
+  virtual void begin_walk() {}
+  virtual void end_walk() {}
+  class Walk {
+   public:
+    explicit Walk(DataSet& data_set) : data_set_(data_set) { data_set_.begin_walk(); }
+    ~Walk() { data_set_.end_walk(); }
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+   private:
+    DataSet& data_set_;
+  };
 
   // For derived data sets whose visible rows change under the current row
   // (filter, index, master moved). Both settle a pending row first, then run

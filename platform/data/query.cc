@@ -98,27 +98,32 @@ Param& Query::param_by_name(const std::string& name) {
   throw base::DbError(display_name() + ": parameter '" + name + "' niet gevonden");
 }
 
-namespace {
-std::unique_ptr<engine::sql::Statement> prepared(const std::string& alias, const std::string& text,
-                                                 const std::vector<Param>& params, const std::string& who) {
-  auto stmt = engine::sql::prepare(open_database(alias), text);
-  for (const Param& p : params) {
-    if (!p.bound()) throw base::DbError(who + ": geen waarde voor parameter '" + p.name() + "'");
-    stmt->bind(p.name(), p.value());
+// The statement is parsed once for its text and database and kept for the
+// next execution (a program runs the same statement again and again); the
+// engine looks its tables and fields up at each execution.
+engine::sql::Statement& Query::statement() {
+  std::shared_ptr<engine::Database> db = open_database(database_name_);
+  std::string text = sql_.text();
+  if (!statement_ || statement_db_ != db || statement_text_ != text) {
+    statement_.reset();
+    statement_ = engine::sql::prepare(db, text);
+    statement_db_ = std::move(db);
+    statement_text_ = std::move(text);
   }
-  return stmt;
+  for (const Param& p : params_) {
+    if (!p.bound()) throw base::DbError(display_name() + ": geen waarde voor parameter '" + p.name() + "'");
+    statement_->bind(p.name(), p.value());
+  }
+  return *statement_;
 }
-}  // namespace
 
 int64_t Query::exec_sql() {
-  auto stmt = prepared(database_name_, sql_.text(), params_, display_name());
-  rows_affected_ = stmt->execute();
+  rows_affected_ = statement().execute();
   return rows_affected_;
 }
 
 std::shared_ptr<const engine::TableSchema> Query::do_open() {
-  auto stmt = prepared(database_name_, sql_.text(), params_, display_name());
-  engine::sql::ResultSet rs = stmt->query();
+  engine::sql::ResultSet rs = statement().query();
   auto schema = std::make_shared<engine::TableSchema>();
   for (size_t c = 0; c < rs.columns.size(); ++c) schema->fields.push_back(column_def(rs.columns[c], rs.rows, c));
   rows_.clear();

@@ -22,6 +22,13 @@
 #include "platform/data/param.h"
 #include "platform/data/string_list.h"
 
+namespace engine {
+class Database;
+namespace sql {
+class Statement;
+}
+}  // namespace engine
+
 namespace data {
 
 class Query : public DataSet {
@@ -63,11 +70,15 @@ class Query : public DataSet {
 
  private:
   void rebuild_params();
+  engine::sql::Statement& statement();
 
   std::string database_name_;
   StringList sql_;
   std::vector<Param> params_;
   int64_t rows_affected_ = 0;
+  std::unique_ptr<engine::sql::Statement> statement_;
+  std::shared_ptr<engine::Database> statement_db_;
+  std::string statement_text_;
   std::shared_ptr<const engine::TableSchema> schema_;
   std::vector<engine::Record> rows_;
   int pos_ = -1;

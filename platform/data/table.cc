@@ -188,13 +188,17 @@ bool Table::find_key(const Value& key) {
   run(before_scroll);
   const engine::FieldDef& f = cursor_->schema().fields[col];
   Value k = to_field_value(key, f.type, f.name);
-  std::string here = positioned_ ? cursor_->bookmark() : std::string();
-  bool found = !link_blocks_all_ && cursor_->seek(k);
-  while (found && !visible_here()) found = cursor_->next() && cursor_->record().get(col) == k;
-  if (found) {
-    positioned_ = true;
-  } else if (!here.empty()) {
-    cursor_->go_to(here);
+  bool found = false;
+  {
+    Walk walk(*this);
+    std::string here = positioned_ ? cursor_->bookmark() : std::string();
+    found = !link_blocks_all_ && cursor_->seek(k);
+    while (found && !visible_here()) found = cursor_->next() && cursor_->record().get(col) == k;
+    if (found) {
+      positioned_ = true;
+    } else if (!here.empty()) {
+      cursor_->go_to(here);
+    }
   }
   if (found) {
     DataSet::reread_rows(nullptr);  // picks the found row up and tells the controls
@@ -209,6 +213,7 @@ std::shared_ptr<const engine::TableSchema> Table::do_open() {
   if (table_name_.empty()) throw base::DbError(display_name() + ": geen tabelnaam opgegeven");
   database_ = open_database(database_name_);
   table_ = database_->open_table(table_name_);
+  walk_engine_table();
   cursor_ = table_->open_cursor(index_name_);
   positioned_ = false;
   filter_ready_ = false;
@@ -219,6 +224,10 @@ std::shared_ptr<const engine::TableSchema> Table::do_open() {
 
 void Table::do_close() {
   cursor_.reset();
+  if (engine_walk_) {
+    engine_walk_ = false;
+    table_->end_walk();
+  }
   table_.reset();
   database_.reset();
   filter_ = Filter();
@@ -228,6 +237,25 @@ void Table::do_close() {
   link_blocks_all_ = false;
   link_column_ = -1;
   link_value_ = Value();
+}
+
+void Table::begin_walk() {
+  ++walks_;
+  walk_engine_table();
+}
+
+void Table::end_walk() {
+  if (walks_ > 0 && --walks_ == 0 && engine_walk_) {
+    engine_walk_ = false;
+    table_->end_walk();
+  }
+}
+
+void Table::walk_engine_table() {
+  if (walks_ > 0 && table_ && !engine_walk_) {
+    table_->begin_walk();
+    engine_walk_ = true;
+  }
 }
 
 bool Table::visible_row(const Record& row) const {
@@ -250,10 +278,11 @@ bool Table::visible_here() const {
   }
 }
 
-// Stepping over hidden rows is a walk: one view of the table for all of it.
+// Stepping over hidden rows is one walk: the lock file taken once at most,
+// none when the rows come from the cache.
 bool Table::skip_forward() {
   if (visible_here()) return true;
-  engine::Table::View view(*table_);
+  Walk walk(*this);
   for (;;) {
     if (!cursor_->next()) return false;
     if (visible_here()) return true;
@@ -262,7 +291,7 @@ bool Table::skip_forward() {
 
 bool Table::skip_backward() {
   if (visible_here()) return true;
-  engine::Table::View view(*table_);
+  Walk walk(*this);
   for (;;) {
     if (!cursor_->prior()) return false;
     if (visible_here()) return true;

@@ -95,8 +95,11 @@ class Table : public DataSet {
   void do_reread() override;
   bool do_resync() override;
   void fill_new_row(engine::Record& row) override;
+  void begin_walk() override;
+  void end_walk() override;
 
  private:
+  void walk_engine_table();  // begins the engine's walk once the table is open
   class MasterLink;
   friend class MasterLink;
   void master_moved();
@@ -132,6 +135,8 @@ class Table : public DataSet {
   std::shared_ptr<engine::Database> database_;
   std::shared_ptr<engine::Table> table_;
   std::unique_ptr<engine::Cursor> cursor_;
+  int walks_ = 0;             // open walks (DataSet::Walk)
+  bool engine_walk_ = false;  // table_ has a walk begun for them
 };
 
 }  // namespace data

@@ -10,6 +10,13 @@ std::string upper_name(const std::string& name) {
   return out;
 }
 
-bool same_name(const std::string& a, const std::string& b) { return upper_name(a) == upper_name(b); }
+// Letter by letter, without building the upper-case copies: opening a table
+// compares its name with every name in the directory.
+bool same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (paradox::fold_1252(static_cast<uint8_t>(a[i])) != paradox::fold_1252(static_cast<uint8_t>(b[i]))) return false;
+  return true;
+}
 
 }  // namespace engine

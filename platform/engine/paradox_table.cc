@@ -171,7 +171,9 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
   FileHeader h;
   auto data_pager = open_pager(path, file_name, h);
   const std::string stem = table_stem(file_name);
-  const std::vector<std::string> names = listed ? *listed : list_directory(directory);
+  std::vector<std::string> own_listing;
+  if (!listed) own_listing = list_directory(directory);
+  const std::vector<std::string>& names = listed ? *listed : own_listing;
   std::string index_path;
   if (h.file_type == paradox::kKeyedData) {
     auto px = find_in(names, stem + ".PX");
@@ -195,7 +197,12 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
 }
 
 void ParadoxTable::load_secondaries(const std::string& directory, const std::string& stem,
-                                    std::vector<std::string> names) {
+                                    const std::vector<std::string>& listed) {
+  // Only the table's own index files matter: the stem and a four-character
+  // extension, in name order so that the indexes come out as numbered.
+  std::vector<std::string> names;
+  for (const auto& n : listed)
+    if (n.size() == stem.size() + 4 && same_name(n.substr(0, stem.size()), stem)) names.push_back(n);
   std::sort(names.begin(), names.end());
   const auto& data_fields = data_->fields();
   const int k = data_->header().key_fields;
@@ -316,11 +323,14 @@ ParadoxTable::~ParadoxTable() {
 
 ParadoxTable::Reading::Reading(ParadoxTable& table, bool whole_view) : table_(table) {
   ++table_.reading_depth_;
-  if (table_.reading_depth_ > 1 || table_.reading_ || table_.writing_ || !table_.lock_ || !table_.data_) return;
+  if (table_.reading_depth_ > 1 || table_.writing_ || !table_.lock_ || !table_.data_) return;
   // While no other process saved since the files were read, blocks come from
   // the cache without any lock; a block that must come from the file takes
   // the reader lock first (before_disk_read). A walk's view takes it at once:
   // one lock for all its steps, and no step can meet another process's save.
+  // A lock kept from an earlier step of a walk has shut saves out since the
+  // files were found as they were read (see before_disk_read).
+  if (table_.reading_ && !whole_view) return;
   try {
     if (whole_view) {
       table_.hold_reader_lock();
@@ -381,11 +391,23 @@ void ParadoxTable::before_disk_read() {
   if (reading_ || writing_ || reading_depth_ == 0) return;
   hold_reader_lock();
   const LockFile::State state = lock_->read_state();
-  if (state.saving || state.counter != seen_counter_) throw StaleRead(name_);
+  if (state.saving || state.counter != seen_counter_) {
+    // Not kept for a walk: the step starts again and catches up first.
+    lock_->unlock(LockFile::Lock::Reader);
+    reading_ = false;
+    throw StaleRead(name_);
+  }
+}
+
+void ParadoxTable::end_walk() {
+  if (walks_ > 0 && --walks_ == 0 && reading_depth_ == 0 && reading_) {
+    lock_->unlock(LockFile::Lock::Reader);
+    reading_ = false;
+  }
 }
 
 ParadoxTable::Reading::~Reading() {
-  if (--table_.reading_depth_ == 0 && table_.reading_) {
+  if (--table_.reading_depth_ == 0 && table_.reading_ && table_.walks_ == 0) {
     table_.lock_->unlock(LockFile::Lock::Reader);
     table_.reading_ = false;
   }
@@ -552,11 +574,13 @@ Bytes ParadoxTable::record_of(int index, const Bytes& entry) {
   if (index < 0) return entry;
   const Secondary& s = secondaries_[index];
   const int sec_width = s.file->key().prefix_width(s.fields.size());
-  Bytes pk(entry.begin() + sec_width, entry.begin() + sec_width + data_->key().width());
+  // The primary key follows the index fields in the entry.
+  const uint8_t* pk = entry.data() + sec_width;
   // The entry's hint names the data block; the primary index is the fallback.
   const uint32_t hint = static_cast<uint16_t>(paradox::decode_short(entry.data() + entry.size() - 2));
-  paradox::Slot slot = data_->find_in_block(hint, pk.data());
-  if (!slot.valid()) slot = data_->find(pk.data());
+  Bytes record;
+  if (data_->find_in_block(hint, pk, &record).valid()) return record;
+  paradox::Slot slot = data_->find(pk);
   if (!slot.valid())
     throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (an entry without its record)", DBIERR_INDEXOUTOFDATE);
   return data_->read(slot);

@@ -20,7 +20,8 @@
 // once it has the writer lock), and a statement that changes a table takes
 // the writer lock before its first read of it. A view (Table::View) holds
 // the reader lock shared for one walk and waits for no writer lock inside
-// it. A reader that has to wait for the reader lock holds the queue lock
+// it; a walk (begin_walk) holds it from the first step that took it to its
+// end, and waits for no writer lock inside it either. A reader that has to wait for the reader lock holds the queue lock
 // shared meanwhile, and a save takes the queue lock exclusively just before
 // the reader lock, letting go of it once it has that: no one waits for the
 // queue while holding the same table's reader lock. Across tables, a
@@ -138,6 +139,8 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   // the change counter. Views nest.
   void begin_view() override;
   void end_view() override;
+  void begin_walk() override { ++walks_; }
+  void end_walk() override;
   // How often the files were read again after another process's save.
   uint64_t reloads() const { return reloads_; }
 
@@ -148,7 +151,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
     std::unique_ptr<paradox::RecordFile> file;
   };
   ParadoxTable() = default;
-  void load_secondaries(const std::string& directory, const std::string& stem, std::vector<std::string> names);
+  void load_secondaries(const std::string& directory, const std::string& stem, const std::vector<std::string>& listed);
   void fill_autoincrement(paradox::Bytes& record);
   paradox::Slot locate(const paradox::Bytes& record, const paradox::Slot& where);
   void repoint_hints(const std::vector<paradox::Bytes>& moved, uint32_t block);
@@ -190,6 +193,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   uint64_t reloads_ = 0;
   int writer_holds_ = 0;  // statements that keep the writer lock (Table::Change)
   int views_ = 0;
+  int walks_ = 0;  // open walks: a reader lock taken by a step is kept to their end
   std::unique_ptr<Reading> view_;  // the outermost view's scope (last: it uses the lock)
 };
 

@@ -37,6 +37,16 @@ class Table {
   virtual void begin_view() {}
   virtual void end_view() {}
 
+  // The steps of one short operation that mostly finds its blocks in the
+  // cache (a data set's opening, a reread, a search): each step still reads
+  // the table as it is at that step, but once one of them had to take the
+  // lock file to read from the files, the lock is kept for the steps after
+  // it until the walk ends, instead of being taken and let go again per
+  // step. A walk whose blocks all come from the cache takes no lock at all.
+  // Like a view, it waits for no writer lock while it holds the lock.
+  virtual void begin_walk() {}
+  virtual void end_walk() {}
+
   class Change {
    public:
     explicit Change(Table& table) : table_(table) { table_.hold_writer_lock(); }

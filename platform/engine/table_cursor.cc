@@ -224,10 +224,13 @@ bool TableCursor::seek(const Value& key) {
 Record TableCursor::record() const {
   return table_->reading([&]() -> Record {
     if (!current_) throw base::DbError(table_->name() + ": no current record");
+    // Unchanged since the cursor came here: the entry in the file is the one it keeps.
+    const bool unchanged = slot_.valid() && slot_generation_ == order().generation();
     paradox::Slot s = current_slot();
     if (!s.valid()) throw base::DbError(table_->name() + ": the current record was deleted");
-    Record r = index_ < 0 ? Record(table_->schema(), order().read(s))
-                          : Record(table_->schema(), table_->record_of(index_, order().read(s)));
+    paradox::Bytes entry = unchanged ? *current_ : order().read(s);
+    Record r = index_ < 0 ? Record(table_->schema(), std::move(entry))
+                          : Record(table_->schema(), table_->record_of(index_, entry));
     seen_ = r.bytes();
     seen_reloads_ = table_->reloads();
     return r;

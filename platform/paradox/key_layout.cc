@@ -21,6 +21,9 @@ uint8_t fold_1252(uint8_t c) {
 KeyLayout::KeyLayout(const std::vector<FieldDesc>& fields, int key_fields, int fold_fields) {
   for (int i = 0; i < key_fields && i < static_cast<int>(fields.size()); ++i) {
     KeyPart part{fields[i].offset, fields[i].width, i < fold_fields && fields[i].code == kAlpha};
+    // Parts side by side from the record's start, none folded: the key
+    // compares as one run of bytes.
+    plain_ = plain_ && !part.fold_case && part.offset == width_;
     parts_.push_back(part);
     width_ = part.offset + part.width;
   }
@@ -32,7 +35,11 @@ int KeyLayout::prefix_width(size_t n) const {
   return p.offset + p.width;
 }
 
-int KeyLayout::compare(const uint8_t* a, const uint8_t* b, size_t n) const {
+int KeyLayout::compare_parts(const uint8_t* a, const uint8_t* b, size_t n) const {
+  if (plain_) {
+    const int c = std::memcmp(a, b, n >= parts_.size() ? width_ : prefix_width(n));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
   for (size_t i = 0; i < n && i < parts_.size(); ++i) {
     const KeyPart& p = parts_[i];
     if (p.fold_case) {

@@ -27,12 +27,27 @@ class KeyLayout {
   int width() const { return width_; }            // bytes of the whole key
   int prefix_width(size_t n) const;               // bytes of the first n parts
   // <0, 0, >0 as a sorts before, with or after b on their first n parts.
-  int compare(const uint8_t* a, const uint8_t* b, size_t n) const;
+  int compare(const uint8_t* a, const uint8_t* b, size_t n) const {
+    // A whole key of at most eight bytes that compares as one run of bytes
+    // (a number key, the usual primary key) compares as one number.
+    if (plain_ && width_ <= 8 && n >= parts_.size()) {
+      uint64_t x = 0, y = 0;
+      for (int i = 0; i < width_; ++i) {
+        x = (x << 8) | a[i];
+        y = (y << 8) | b[i];
+      }
+      return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return compare_parts(a, b, n);
+  }
   int compare(const uint8_t* a, const uint8_t* b) const { return compare(a, b, parts_.size()); }
 
  private:
+  int compare_parts(const uint8_t* a, const uint8_t* b, size_t n) const;
+
   std::vector<KeyPart> parts_;
   int width_ = 0;
+  bool plain_ = true;  // unfolded parts side by side from offset 0
 };
 
 // Upper-case counterpart of a Windows-1252 byte.

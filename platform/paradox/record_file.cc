@@ -693,15 +693,19 @@ Slot RecordFile::find(const uint8_t* key) {
   return key_.compare(r.data(), key) == 0 ? s : Slot{};
 }
 
-Slot RecordFile::find_in_block(uint32_t block, const uint8_t* key) {
+Slot RecordFile::find_in_block(uint32_t block, const uint8_t* key, Bytes* record) {
   if (!index_ || block == 0 || block > header_.file_blocks) return {};
   int count = 0;
   BlockPtr b = data_block(block, &count);
   int lo = 0, hi = count;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    int c = key_.compare(record_at(*b, mid, header_.record_size), key);
-    if (c == 0) return Slot{block, mid};
+    const uint8_t* r = record_at(*b, mid, header_.record_size);
+    int c = key_.compare(r, key);
+    if (c == 0) {
+      if (record) record->assign(r, r + header_.record_size);
+      return Slot{block, mid};
+    }
     if (c < 0)
       lo = mid + 1;
     else

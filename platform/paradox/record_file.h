@@ -82,7 +82,8 @@ class RecordFile {
   Slot find(const uint8_t* key);
   // Keyed files: the record with this full key if it lies in the given data
   // block (a hint that may be out of date); an invalid slot otherwise.
-  Slot find_in_block(uint32_t block, const uint8_t* key);
+  // record: receives the record's bytes when found, from the same read.
+  Slot find_in_block(uint32_t block, const uint8_t* key, Bytes* record = nullptr);
   // Whether the slot (possibly of an older generation) holds a record with
   // exactly these bytes now. Records of an unkeyed file are told apart by
   // their bytes and their place only, so a remembered place is checked this

@@ -83,6 +83,9 @@ struct TableRef {
   // Resolved by the binder.
   std::shared_ptr<Table> table;
   std::shared_ptr<const TableSchema> schema;
+  // The fields the statement reads, one flag per field: a row's other
+  // fields are not decoded (all of them for SELECT *).
+  std::vector<char> read_fields;
 };
 
 // How a query reaches its rows: through a range on the first field of an

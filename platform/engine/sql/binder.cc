@@ -101,6 +101,7 @@ class Binder {
     ref.schema.reset();
     catalog_.resolve(ref);
     if (!ref.schema) fail("Tabel '" + shown_name(ref.name) + "' kan niet worden geopend", ref.pos);
+    ref.read_fields.assign(ref.schema->fields.size(), 0);
   }
 
   int depth() const { return static_cast<int>(scopes_.size()) - 1; }
@@ -145,8 +146,10 @@ class Binder {
       expr(*item.expr, out);
       s.column_names.push_back(column_name(item));
     }
-    if (s.star)
+    if (s.star) {
       for (const auto& f : s.from.schema->fields) s.column_names.push_back(f.name);
+      s.from.read_fields.assign(s.from.schema->fields.size(), 1);
+    }
 
     Place having = out;
     having.clause = "HAVING";
@@ -415,6 +418,7 @@ class Binder {
       fail("Onbekend veld '" + shown_name(e.name) + "'", e.pos);
     }
     e.kind = field_kind(scopes_[e.depth]->schema->fields[e.field].type);
+    scopes_[e.depth]->read_fields[e.field] = 1;
     if (place.grouped && !place.in_aggregate && e.depth == depth() && !is_grouping_column(place.query, e))
       fail("Veld '" + shown_name(e.name) + "' staat niet in GROUP BY en niet in een totaalfunctie", e.pos);
   }
@@ -462,7 +466,7 @@ class Binder {
 
   Catalog& catalog_;
   const ParameterValues& params_;
-  std::vector<const ast::TableRef*> scopes_;  // outermost first
+  std::vector<ast::TableRef*> scopes_;  // outermost first
 };
 
 }  // namespace

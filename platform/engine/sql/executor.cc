@@ -48,10 +48,12 @@ bool range_key(const Datum& key, const FieldDef& field, Value* out) {
   return true;
 }
 
-Row decode(const Record& record, const TableSchema& schema) {
+// Only the fields the statement reads; the others stay null.
+Row decode(const Record& record, const TableSchema& schema, const std::vector<char>& read_fields) {
   Row row(schema.fields.size());
   for (size_t i = 0; i < schema.fields.size(); ++i)
-    row[i] = from_field(record.get(static_cast<int>(i)), schema.fields[i].type);
+    if (i >= read_fields.size() || read_fields[i])
+      row[i] = from_field(record.get(static_cast<int>(i)), schema.fields[i].type);
   return row;
 }
 
@@ -111,7 +113,7 @@ void Executor::scan(const ast::TableRef& ref, const ast::AccessPath& path, const
   }
   for (bool ok = cursor->first(); ok; ok = cursor->next()) {
     Record record = cursor->record();
-    Row row = decode(record, schema);
+    Row row = decode(record, schema, ref.read_fields);
     env.rows.back() = &row;
     if (holds(where, env)) visit(row, record, *cursor);
   }

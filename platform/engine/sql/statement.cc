@@ -12,6 +12,25 @@
 namespace engine::sql {
 namespace {
 
+// Resolves the statement's tables through the executor and remembers where
+// it put them: a statement kept for its next execution must not keep its
+// tables open in between, so they are let go of once it ran.
+class TablesOfOneRun : public Catalog {
+ public:
+  explicit TablesOfOneRun(Catalog& resolver) : resolver_(resolver) {}
+  ~TablesOfOneRun() override {
+    for (ast::TableRef* ref : bound_) ref->table.reset();
+  }
+  void resolve(ast::TableRef& ref) override {
+    bound_.push_back(&ref);
+    resolver_.resolve(ref);
+  }
+
+ private:
+  Catalog& resolver_;
+  std::vector<ast::TableRef*> bound_;
+};
+
 class LocalStatement : public Statement {
  public:
   LocalStatement(std::shared_ptr<Database> db, const std::string& text) : db_(std::move(db)), parsed_(parse(text)) {}
@@ -34,7 +53,8 @@ class LocalStatement : public Statement {
     if (parsed_->kind == ast::Statement::Kind::Select)
       throw base::DbError("Een SELECT levert rijen op en wordt niet als wijziging uitgevoerd");
     Executor executor(*db_);
-    bind_statement(*parsed_, executor, values_);
+    TablesOfOneRun tables(executor);
+    bind_statement(*parsed_, tables, values_);
     switch (parsed_->kind) {
       case ast::Statement::Kind::Update: return executor.update(*parsed_->update);
       case ast::Statement::Kind::Insert: return executor.insert(*parsed_->insert);
@@ -47,7 +67,8 @@ class LocalStatement : public Statement {
     if (parsed_->kind != ast::Statement::Kind::Select)
       throw base::DbError("Alleen een SELECT levert rijen op");
     Executor executor(*db_);
-    bind_statement(*parsed_, executor, values_);
+    TablesOfOneRun tables(executor);
+    bind_statement(*parsed_, tables, values_);
     return executor.select(*parsed_->select);
   }
 

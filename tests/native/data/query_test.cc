@@ -2,12 +2,14 @@
 // rows, and the engine's errors.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/data/field.h"
 #include "platform/data/query.h"
+#include "platform/engine/alias.h"
 #include "tests/native/data/test_db.h"
 
 namespace data_test {
@@ -63,6 +65,58 @@ TEST_F(QueryTest, ParameterValuesFollowTheTextThatNamesThem) {
   totals_statement(" B_Totalen.db ");
   EXPECT_FALSE(q.param_by_name("IDD").bound());
   EXPECT_THROW(q.exec_sql(), base::DbError);
+}
+
+// The statement kept from one execution to the next takes the new values,
+// the rows as they are now, and the database the alias names now.
+TEST_F(QueryTest, RunAgainTakesNewValuesRowsAndDirectory) {
+  totals_statement(" P_Totalen.db ");
+  q.param_by_name("IDD").set_int(7);
+  q.param_by_name("IDNR").set_text("2");
+  q.exec_sql();
+  db.add_line({7, "e", 100, "2"});
+  q.exec_sql();
+  q.param_by_name("IDD").set_int(8);
+  q.exec_sql();
+  EXPECT_EQ(db.column("P_Totalen", "VERLIEZEN"), (std::vector<engine::Value>{engine::Value(3600.0), engine::Value(50.0)}));
+
+  TestDb other;
+  other.add_line({8, "f", 7, "2"});
+  other.add_totals_row("P_Totalen", 8, engine::Value());
+  engine::define_alias(db.alias(), other.directory());
+  q.exec_sql();
+  EXPECT_EQ(other.column("P_Totalen", "VERLIEZEN"), (std::vector<engine::Value>{engine::Value(7.0)}));
+  EXPECT_EQ(db.column("P_Totalen", "VERLIEZEN"), (std::vector<engine::Value>{engine::Value(3600.0), engine::Value(50.0)}));
+  engine::define_alias(db.alias(), db.directory());
+}
+
+// Files of the directory this process holds open (Linux: /proc/self/fd).
+int files_open_in(const std::string& directory) {
+  int n = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    const std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (!ec && target.rfind(directory + "/", 0) == 0) ++n;
+  }
+  return n;
+}
+
+// The statement kept for the next execution keeps none of its tables open:
+// between executions another program may change or replace them.
+TEST_F(QueryTest, AStatementRunLeavesNoTableOpen) {
+  const std::string dir = std::filesystem::canonical(db.directory()).string();
+  ASSERT_EQ(files_open_in(dir), 0);
+  totals_statement(" P_Totalen.db ");
+  q.param_by_name("IDD").set_int(7);
+  q.param_by_name("IDNR").set_text("2");
+  q.exec_sql();
+  EXPECT_EQ(files_open_in(dir), 0);
+  q.sql().set_text("SELECT ID, VERLIEZEN FROM P_Totalen WHERE ID = :IDD");
+  q.param_by_name("IDD").set_int(8);
+  q.open();
+  q.close();
+  q.open();
+  EXPECT_EQ(files_open_in(dir), 0);
 }
 
 TEST_F(QueryTest, ParameterErrors) {

@@ -304,6 +304,48 @@ TEST_F(WriterLock, AViewHoldsOffAnotherSaveUntilItEnds) {
   EXPECT_EQ(other.wait(), 0);
 }
 
+// A walk (the steps of one data-set operation) takes no lock while its
+// steps find their blocks in the cache, so another process may save; the
+// next step sees that save, and from the step that took the lock on, other
+// saves wait for the walk to end.
+TEST_F(WriterLock, AWalkKeepsTheLockAStepTookAndEachStepSeesTheSavesBefore) {
+  Pipe go, result;
+  Child other([&] {
+    go.close_write();
+    result.close_read();
+    auto cursor = engine::Database::open_directory(dir_.path())->open_table("Verliezen")->open_cursor();
+    engine::set_lock_wait_ms(300);
+    int64_t v = 0;
+    for (int i = 0; i < 3 && go.receive(v); ++i) {
+      cursor->insert(line(*cursor, 1, "erbij " + std::to_string(i), i));
+      result.send(engine::DbiSaveChanges(cursor.get()));
+    }
+    return 0;
+  });
+  go.close_read();
+  result.close_write();
+  auto db = engine::Database::open_directory(dir_.path());
+  auto table = db->open_table("Verliezen");
+  auto cursor = table->open_cursor();
+  EXPECT_FALSE(cursor->first());
+  int64_t saved = -1;
+  table->begin_walk();
+  go.send(1);
+  ASSERT_TRUE(result.receive(saved));
+  EXPECT_EQ(saved, 0) << "no step of the walk held the lock yet";
+  EXPECT_TRUE(cursor->first()) << "the step after the save sees it";
+  go.send(1);
+  ASSERT_TRUE(result.receive(saved));
+  EXPECT_EQ(saved, engine::DBIERR_LOCKED) << "the save waited for the walk and gave up";
+  EXPECT_EQ(cursor->count(), 1u);
+  table->end_walk();
+  go.send(1);
+  ASSERT_TRUE(result.receive(saved));
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(cursor->count(), 3u);
+  EXPECT_EQ(other.wait(), 0);
+}
+
 }  // namespace
 // Tables kept open for the length of a window (engine::KeepTablesOpen): a
 // closed cursor still saves, a reopening finds the same open table, a save by

@@ -111,6 +111,12 @@ TEST_F(Statements, ChangesAndWhatTheyLeave) {
        3,
        "SELECT BEDRAG FROM Verliezen WHERE ID = 7",
        {"3900", "3900", "3900"}},
+      // The outer row's field that only the subquery names is read too.
+      {"UPDATE B_Totalen T SET VERLIEZEN = (SELECT SUM(BEDRAG) FROM Verliezen WHERE ID = T.ID)",
+       {},
+       2,
+       "SELECT ID, VERLIEZEN FROM B_Totalen ORDER BY ID",
+       {"7|3900", "8|5"}},
       {"UPDATE Verliezen SET BEDRAG = 1 WHERE ID = 12345", {}, 0, "SELECT COUNT(*) FROM Verliezen WHERE BEDRAG = 1",
        {"0"}},
       {"DELETE FROM Verliezen WHERE ID = :I AND (AANGEVER = '2' OR BEDRAG IS NULL)",
