@@ -1,6 +1,7 @@
 # Shared by scripts/test and scripts/demo: the project's Wine prefix, a
-# private X server when there is no display, and clean-up of everything they
-# start. Source it; it defines functions and sets no traps of its own.
+# private X server when there is no display, the private PostgreSQL cluster
+# (lib-pg.sh), and clean-up of everything they start. Source it; it defines
+# functions and sets no traps of its own.
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
@@ -12,6 +13,8 @@ export WINEARCH="${WINEARCH:-win32}"
 vz_xvfb_pid=""
 vz_wineserver_pid=""
 vz_watchdog_pid=""
+
+source "$root/scripts/lib-pg.sh"
 
 # Number of parallel jobs: the processor count, kept between 1 and 8.
 vz_jobs() {
@@ -78,26 +81,34 @@ vz_add_wine_fonts() {
   cp "$font" "$fonts/marlett.ttf"
 }
 
-# Ends Xvfb and the wineserver should this script die without running its
-# EXIT trap (SIGKILL, a lost terminal): a small loop that watches the script.
+# Ends Xvfb, the wineserver and the database server should this script die
+# without running its EXIT trap (SIGKILL, a lost terminal): a small loop that
+# watches the script. Called again, it replaces the watchdog it started before.
 vz_start_watchdog() {
-  local script_pid=$$ xvfb="$vz_xvfb_pid" server="$vz_wineserver_pid"
+  local script_pid=$$ xvfb="$vz_xvfb_pid" server="$vz_wineserver_pid" pg="$vz_pg_started"
+  vz_stop_watchdog
   (
     trap '' INT
     while kill -0 "$script_pid" 2>/dev/null; do sleep 2; done
     [ -n "$server" ] && { wineserver -k >/dev/null 2>&1; kill "$server" 2>/dev/null; }
     [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    [ -n "$pg" ] && vz_pg_stop
   ) </dev/null >/dev/null 2>&1 &
   vz_watchdog_pid=$!
 }
 
-# Ends what vz_start_display and vz_start_wine started, by process id.
-vz_cleanup() {
+vz_stop_watchdog() {
   if [ -n "$vz_watchdog_pid" ]; then
     kill "$vz_watchdog_pid" 2>/dev/null || true
     wait "$vz_watchdog_pid" 2>/dev/null || true
     vz_watchdog_pid=""
   fi
+}
+
+# Ends what vz_start_display, vz_start_wine and vz_pg_start started, by
+# process id.
+vz_cleanup() {
+  vz_stop_watchdog
   if [ -n "$vz_wineserver_pid" ]; then
     wineserver -k >/dev/null 2>&1 || true
     kill "$vz_wineserver_pid" 2>/dev/null || true
@@ -108,6 +119,10 @@ vz_cleanup() {
     kill "$vz_xvfb_pid" 2>/dev/null || true
     wait "$vz_xvfb_pid" 2>/dev/null || true
     vz_xvfb_pid=""
+  fi
+  if [ -n "$vz_pg_started" ]; then
+    vz_pg_stop || true
+    vz_pg_started=""
   fi
 }
 
