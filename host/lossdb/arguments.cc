@@ -146,6 +146,13 @@ Invocation parse_arguments(const std::vector<std::string>& args) {
     inv.dir = args[1];
     inv.statement = args[2];
     for (size_t i = 3; i < args.size(); ++i) inv.parameters.push_back(parse_sql_parameter(args[i]));
+  } else if (command == "copy") {
+    need(args, 3, "where the tables are and where they go");
+    if (args.size() > 3) throw UsageError("copy takes two places, not '" + args[3] + "'");
+    if (args[2].empty()) throw UsageError("copy needs a place to copy to, not an empty argument");
+    inv.command = Command::Copy;
+    inv.dir = args[1];
+    inv.target = args[2];
   } else {
     throw UsageError("unknown command '" + command + "'");
   }
@@ -172,6 +179,10 @@ std::string usage_text() {
          "                             run a local-SQL statement; prints the rows of a SELECT,\n"
          "                             else the number of rows changed. NAME:text=VALUE,\n"
          "                             NAME:int=, NAME:float= and NAME:null fix a parameter's kind\n"
+         "  copy FROM TO               copy the four tables with every row from one place to\n"
+         "                             another (a directory or ODBC:<data source>) into new or\n"
+         "                             empty tables, then check that both hold the same rows\n"
+         "DIR is a directory of Paradox tables or ODBC:<data source>, a database on a server.\n"
          "Text is read and printed as the tables store it (Windows-1252).\n"
          "Exit status: 0 done, 1 failed (the message says why), 2 bad arguments.\n";
 }

@@ -18,7 +18,7 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class Command { Create, Seed, Dump, Check, Sql, Repair, Help };
+enum class Command { Create, Seed, Dump, Check, Sql, Repair, Copy, Help };
 
 struct SeedOptions {
   int64_t people = 25;
@@ -38,6 +38,7 @@ struct SqlParameter {
 struct Invocation {
   Command command = Command::Help;
   std::string dir;
+  std::string target;     // copy: where the tables go (dir is where they come from)
   std::string table;      // dump; repair (empty: every table)
   std::string statement;  // sql
   std::vector<SqlParameter> parameters;

@@ -54,6 +54,18 @@ void check_table(engine::Database& db, const std::string& file, std::vector<std:
 // changing nothing, when a table is in use by another program.
 std::vector<std::string> repair_tables(const std::string& dir, const std::string& table, std::ostream& out);
 
+struct CopiedTable {
+  std::string name;
+  int64_t rows = 0;
+};
+
+// Copies the host's four tables from one location (a directory or
+// "ODBC:<data source>") to another, every row with its own numbers, and
+// reads both sides again: they must hold the same rows. The destination's
+// tables are made when missing and must be empty; otherwise nothing is
+// copied. Throws CommandError (or base::DbError) saying what failed.
+std::vector<CopiedTable> copy_tables(const std::string& from, const std::string& to);
+
 // Runs one local-SQL statement with its parameters; prints the rows of a
 // SELECT as CSV, otherwise "N rows changed".
 void run_sql(const std::string& dir, const std::string& statement, const std::vector<SqlParameter>& parameters,

@@ -1,17 +1,13 @@
-#include <filesystem>
-#include <system_error>
-
 #include "host/lossdb/commands.h"
+#include "host/lossdb/location.h"
 #include "platform/engine/database.h"
 #include "platform/engine/host_tables.h"
 
 namespace lossdb {
 
 void create_tables(const std::string& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) throw CommandError("cannot create the directory " + dir + ": " + ec.message());
-  auto db = engine::Database::open_directory(dir);
+  make_directory(dir);
+  auto db = open_database(dir);
   // Look before writing, so a refused create leaves the directory as it was.
   for (const engine::HostTable& table : engine::host_table_schemas()) {
     if (db->table_exists(table.name)) {

@@ -1,4 +1,5 @@
 #include "host/lossdb/commands.h"
+#include "host/lossdb/location.h"
 #include "host/lossdb/value_text.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
@@ -7,7 +8,7 @@
 namespace lossdb {
 
 void dump_table(const std::string& dir, const std::string& table_name, std::ostream& out) {
-  auto db = engine::Database::open_directory(dir);
+  auto db = open_database(dir);
   if (!db->table_exists(table_name)) throw CommandError("there is no table " + table_name + " in " + dir);
   auto table = db->open_table(table_name);
   const engine::TableSchema& schema = *table->schema();

@@ -47,6 +47,12 @@ int run(const lossdb::Invocation& inv) {
       for (const std::string& f : faults) std::cerr << "lossdb: fault after repair: " << f << '\n';
       return faults.empty() ? 0 : 1;
     }
+    case Command::Copy: {
+      for (const lossdb::CopiedTable& t : lossdb::copy_tables(inv.dir, inv.target))
+        std::cout << t.name << ": " << t.rows << (t.rows == 1 ? " row" : " rows") << " copied\n";
+      std::cout << "copied from " << inv.dir << " to " << inv.target << "; both hold the same rows\n";
+      return 0;
+    }
     case Command::Sql:
       lossdb::run_sql(inv.dir, inv.statement, inv.parameters, std::cout);
       return 0;

@@ -1,8 +1,7 @@
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 #include "host/lossdb/commands.h"
+#include "host/lossdb/location.h"
 #include "host/lossdb/sample_data.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
@@ -57,10 +56,8 @@ class TableWriter {
 // Opens (or creates) every host table and makes sure all of them are empty
 // before anything is written.
 std::vector<std::shared_ptr<engine::Table>> open_empty_tables(const std::string& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) throw CommandError("cannot create the directory " + dir + ": " + ec.message());
-  auto db = engine::Database::open_directory(dir);
+  make_directory(dir);
+  auto db = open_database(dir);
   for (const engine::HostTable& t : engine::host_table_schemas()) {
     if (!db->table_exists(t.name)) continue;
     auto cursor = db->open_table(t.name)->open_cursor();

@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "host/lossdb/commands.h"
+#include "host/lossdb/location.h"
 #include "host/lossdb/value_text.h"
 #include "platform/engine/database.h"
 #include "platform/engine/sql.h"
@@ -27,7 +28,7 @@ bool returns_rows(const std::string& statement) {
 
 void run_sql(const std::string& dir, const std::string& statement, const std::vector<SqlParameter>& parameters,
              std::ostream& out) {
-  auto db = engine::Database::open_directory(dir);
+  auto db = open_database(dir);
   auto stmt = engine::sql::prepare(db, statement);
   std::vector<std::string> known;
   for (const std::string& name : stmt->parameter_names()) known.push_back(upper(name));

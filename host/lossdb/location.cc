@@ -1,0 +1,24 @@
+#include "host/lossdb/location.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "host/lossdb/commands.h"
+#include "platform/engine/database.h"
+
+namespace lossdb {
+
+bool names_server(const std::string& location) { return location.rfind("ODBC:", 0) == 0; }
+
+void make_directory(const std::string& location) {
+  if (names_server(location)) return;
+  std::error_code ec;
+  std::filesystem::create_directories(location, ec);
+  if (ec) throw CommandError("cannot create the directory " + location + ": " + ec.message());
+}
+
+std::shared_ptr<engine::Database> open_database(const std::string& location) {
+  return engine::Database::open_directory(location);
+}
+
+}  // namespace lossdb

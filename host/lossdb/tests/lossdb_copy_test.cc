@@ -1,0 +1,96 @@
+// lossdb copy as a user runs it: the four tables go from one place to another
+// and back with every row, its numbers and its exact text and amounts, and a
+// copy that cannot be done leaves both places as they were.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/lossdb/tests/lossdb_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace lossdb_test;
+
+const std::vector<std::string> kTables = {"Belplichtige", "Verliezen", "B_Totalen", "P_Totalen"};
+
+Outcome lossdb(const std::vector<std::string>& args) { return run_program(LOSSDB_PATH, args); }
+
+void run_ok(const std::vector<std::string>& args) {
+  Outcome r = lossdb(args);
+  ASSERT_EQ(r.exit, 0) << args[0] << ": " << r.err;
+}
+
+std::string dump(const std::string& where, const std::string& table) {
+  Outcome r = lossdb({"dump", where, table});
+  EXPECT_EQ(r.exit, 0) << r.err;
+  return r.out;
+}
+
+// Seeded tables with what a copy must carry exactly: a number left free by a
+// deleted line, text beyond ASCII (Windows-1252), an amount with four
+// decimals, negative amounts and a total that is empty.
+void make_source(const std::string& dir) {
+  run_ok({"seed", dir, "--people", "40", "--lines", "250", "--seed", "5"});
+  run_ok({"sql", dir, "INSERT INTO Verliezen (ID, OMSCHRIJVING, BEDRAG, AANGEVER) VALUES (3, 'Caf\xe9 \x80 ''t Hoekje', -1.2345, '1')"});
+  run_ok({"sql", dir, "DELETE FROM Verliezen WHERE NR = 17"});
+  run_ok({"sql", dir, "UPDATE P_Totalen SET VERLIEZEN = NULL WHERE ID = 2"});
+}
+
+void expect_same_tables(const std::string& a, const std::string& b) {
+  for (const std::string& t : kTables) EXPECT_EQ(dump(a, t), dump(b, t)) << t << " differs between " << a << " and " << b;
+}
+
+TEST(LossdbCopy, DirectoryToDirectoryAndBackKeepsEveryRow) {
+  Scratch s;
+  std::string a = s.sub("a"), b = s.sub("b"), c = s.sub("c");
+  make_source(a);
+  Outcome there = lossdb({"copy", a, b});
+  ASSERT_EQ(there.exit, 0) << there.err;
+  EXPECT_NE(there.out.find("Verliezen.db: 250 rows copied"), std::string::npos) << there.out;
+  EXPECT_NE(there.out.find("both hold the same rows"), std::string::npos) << there.out;
+  run_ok({"copy", b, c});
+  expect_same_tables(a, c);
+  EXPECT_NE(dump(c, "Verliezen").find("Caf\xe9 \x80 't Hoekje,-1.2345,1"), std::string::npos);
+  Outcome check = lossdb({"check", c});
+  EXPECT_EQ(check.exit, 0) << check.err;
+  // New rows at the destination get numbers after the copied ones.
+  run_ok({"sql", c, "INSERT INTO Verliezen (ID, OMSCHRIJVING, BEDRAG, AANGEVER) VALUES (1, 'Nieuw', 5, '1')"});
+  Outcome last = lossdb({"sql", c, "SELECT MAX(NR) FROM Verliezen"});
+  EXPECT_NE(last.out.find("252"), std::string::npos) << last.out;
+}
+
+TEST(LossdbCopy, RefusedCopyChangesNothing) {
+  Scratch s;
+  std::string a = s.sub("a"), full = s.sub("full");
+  make_source(a);
+  run_ok({"seed", full, "--people", "3", "--lines", "4", "--seed", "1"});
+  std::string before = dump(full, "Verliezen");
+
+  Outcome onto_rows = lossdb({"copy", a, full});
+  EXPECT_EQ(onto_rows.exit, 1);
+  EXPECT_NE(onto_rows.err.find("holds rows already"), std::string::npos) << onto_rows.err;
+  EXPECT_NE(onto_rows.err.find("Nothing was copied"), std::string::npos) << onto_rows.err;
+  EXPECT_EQ(dump(full, "Verliezen"), before);
+
+  Outcome no_source = lossdb({"copy", s.sub("missing"), s.sub("new")});
+  EXPECT_EQ(no_source.exit, 1);
+  EXPECT_FALSE(fs::exists(s.sub("new"))) << "a failed copy made its destination";
+
+  // A directory with only some of the tables.
+  fs::create_directories(s.sub("part"));
+  for (const auto& e : fs::directory_iterator(a))
+    if (e.path().stem() == "Belplichtige") fs::copy(e.path(), fs::path(s.sub("part")) / e.path().filename());
+  Outcome partial = lossdb({"copy", s.sub("part"), s.sub("new")});
+  EXPECT_EQ(partial.exit, 1);
+  EXPECT_NE(partial.err.find("there is no table"), std::string::npos) << partial.err;
+  EXPECT_FALSE(fs::exists(s.sub("new")));
+
+  Outcome usage = lossdb({"copy", a});
+  EXPECT_EQ(usage.exit, 2);
+}
+
+}  // namespace
