@@ -1,5 +1,6 @@
 # The small databases the sessions start from, made with lossdb create and
-# lossdb sql. Source it; needs $lossdb (a lossdb to run).
+# lossdb sql in a directory (and copied to the server for a session there,
+# see publish_fixture). Source it after session_lib.sh.
 
 # make_household DIR: seven belastingplichtigen; number 7, Dhr. A. Jansen,
 # has a fiscal partner ("J") and totals rows in both tables; number 3 has a
@@ -21,9 +22,11 @@ make_household() {
   done
   "$lossdb" sql "$dir" "UPDATE B_Totalen SET VERLIEZEN = 100 WHERE ID = 3" >/dev/null
   "$lossdb" sql "$dir" "INSERT INTO P_Totalen (ID) VALUES (7)" >/dev/null
+  publish_fixture "$dir"
 }
 
 # add_line DIR ID AANGEVER OMSCHRIJVING BEDRAG: a stored loss line.
 add_line() {
   "$lossdb" sql "$1" "INSERT INTO Verliezen (ID, OMSCHRIJVING, BEDRAG, AANGEVER) VALUES ($2, '$4', $5, '$3')" >/dev/null
+  publish_fixture "$1"
 }

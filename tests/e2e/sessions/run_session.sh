@@ -12,8 +12,12 @@ source "$here/fixture.sh"
 
 require_programs
 new_workdir
+# The fixture is made in $db; the session's tables are $tables ($db, or the
+# server), which host.exe takes as $host_db.
 db="$work/db"
-host_args=(--db "$(winpath "$db")" --id 7 --declarant 1 --rect 0 0 800 600)
+tables="$(session_tables "$db")"
+host_db="$(host_place "$db")"
+host_args=(--db "$host_db" --id 7 --declarant 1 --rect 0 0 800 600)
 
 # The session's steps are gathered in $steps: add STEP... adds steps, and
 # line DESCRIPTION AMOUNT adds those that type one loss line into the open
@@ -37,17 +41,17 @@ LastDeclarant=1
 B_Totalen.VERLIEZEN=5000.00
 P_Totalen.VERLIEZEN=<null>
 EOF
-  expect_dump "$db" Verliezen <<'EOF'
+  expect_dump "$tables" Verliezen <<'EOF'
 NR,ID,OMSCHRIJVING,BEDRAG,AANGEVER
 1,3,Verlies van nummer 3,100.00,1
 2,7,Verlies 2008,5000.00,1
 EOF
-  expect_dump "$db" B_Totalen <<'EOF'
+  expect_dump "$tables" B_Totalen <<'EOF'
 NR,ID,VERLIEZEN
 1,3,100.00
 2,7,5000.00
 EOF
-  expect_pxlib "$db" <<'EOF'
+  expect_pxlib "$tables" <<'EOF'
 Verliezen|1|3|Verlies van nummer 3|100.00|1
 Verliezen|2|7|Verlies 2008|5000.00|1
 B_Totalen|1|3|100.00
@@ -72,7 +76,7 @@ LastDeclarant=1
 B_Totalen.VERLIEZEN=1500.00
 P_Totalen.VERLIEZEN=250.00
 EOF
-  expect_pxlib "$db" <<'EOF'
+  expect_pxlib "$tables" <<'EOF'
 Verliezen|1|3|Verlies van nummer 3|100.00|1
 Verliezen|2|7|Verlies 2001|1000.00|1
 Verliezen|3|7|Verlies partner|250.00|2
@@ -94,7 +98,7 @@ LastDeclarant=2
 B_Totalen.VERLIEZEN=0.00
 P_Totalen.VERLIEZEN=300.00
 EOF
-  expect_pxlib "$db" <<'EOF'
+  expect_pxlib "$tables" <<'EOF'
 Verliezen|1|3|Verlies van nummer 3|100.00|1
 Verliezen|2|7|Verlies partner|300.00|2
 B_Totalen|1|3|100.00
@@ -116,7 +120,7 @@ LastDeclarant=1
 B_Totalen.VERLIEZEN=500.00
 P_Totalen.VERLIEZEN=<null>
 EOF
-  expect_pxlib "$db" <<'EOF'
+  expect_pxlib "$tables" <<'EOF'
 Verliezen|1|3|Verlies van nummer 3|100.00|1
 Verliezen|2|7|Oud verlies|100.00|1
 Verliezen|3|7|Nieuw verlies|400.00|1
@@ -145,7 +149,7 @@ LastDeclarant=1
 B_Totalen.VERLIEZEN=2200.00
 P_Totalen.VERLIEZEN=<null>
 EOF
-  expect_dump "$db" Verliezen <<'EOF'
+  expect_dump "$tables" Verliezen <<'EOF'
 NR,ID,OMSCHRIJVING,BEDRAG,AANGEVER
 1,3,Verlies van nummer 3,100.00,1
 2,7,Verlies 2001,1000.00,1
@@ -167,7 +171,7 @@ LastDeclarant=1
 B_Totalen.VERLIEZEN=250.00
 P_Totalen.VERLIEZEN=<null>
 EOF
-  expect_pxlib "$db" <<'EOF'
+  expect_pxlib "$tables" <<'EOF'
 Verliezen|1|3|Verlies van nummer 3|100.00|1
 Verliezen|3|7|Verlies 2002|250.00|1
 Verliezen|4|7|Partnerverlies|50.00|2
@@ -191,7 +195,7 @@ editor_after_delete() {
 }
 case_editor_after_delete() {
   editor_after_delete
-  expect_pxlib "$db" <<'EOF'
+  expect_pxlib "$tables" <<'EOF'
 Verliezen|1|3|Verlies van nummer 3|100.00|1
 Verliezen|3|7|Verlies 2002|250.00|1
 B_Totalen|1|3|100.00
@@ -201,7 +205,7 @@ EOF
 }
 case_editor_after_delete_typing_on() {
   editor_after_delete type:X
-  expect_pxlib "$db" <<'EOF'
+  expect_pxlib "$tables" <<'EOF'
 Verliezen|1|3|Verlies van nummer 3|100.00|1
 Verliezen|3|7|X|250.00|1
 B_Totalen|1|3|100.00
@@ -222,7 +226,7 @@ LastDeclarant=1
 B_Totalen.VERLIEZEN=-750.00
 P_Totalen.VERLIEZEN=<null>
 EOF
-  expect_pxlib "$db" <<'EOF'
+  expect_pxlib "$tables" <<'EOF'
 Verliezen|1|3|Verlies van nummer 3|100.00|1
 Verliezen|2|7|Verlies 2001|1000.00|1
 Verliezen|3|7|Winst 2004|-1500.00|1
@@ -239,10 +243,10 @@ case_windows_1252_text() {
   make_household "$db"
   add window key:INSERT; line "Café 't Hoekje, €-verlies" 100
   drive "${steps[@]}" key:F12 exit -- "${host_args[@]}"
-  "$pxcheck" "$db" >"$work/pxlib.txt" || fail "pxlib cannot read the tables"
+  "$pxcheck" "$(paradox_tables "$tables")" >"$work/pxlib.txt" || fail "pxlib cannot read the tables"
   LC_ALL=C grep -q $'|Caf\xe9 \'t Hoekje, \x80-verlies|100.00|1$' "$work/pxlib.txt" \
     || { iconv -f cp1252 -t utf-8 "$work/pxlib.txt" >&2; fail "the description is not stored in Windows-1252"; }
-  expect_dump "$db" B_Totalen <<'EOF'
+  expect_dump "$tables" B_Totalen <<'EOF'
 NR,ID,VERLIEZEN
 1,3,100.00
 2,7,100.00
@@ -253,7 +257,7 @@ EOF
 # exactly one, holding the total; the rows of 3 and 7 are as they were.
 case_no_totals_row() {
   make_household "$db"
-  host_args=(--db "$(winpath "$db")" --id 5 --declarant 1 --rect 0 0 800 600)
+  host_args=(--db "$host_db" --id 5 --declarant 1 --rect 0 0 800 600)
   add window key:INSERT; line "Verlies 2006" 300
   drive "${steps[@]}" key:F12 exit -- "${host_args[@]}"
   expect_host_output <<'EOF'
@@ -261,7 +265,7 @@ LastDeclarant=1
 B_Totalen.VERLIEZEN=300.00
 P_Totalen.VERLIEZEN=<none>
 EOF
-  "$pxcheck" "$db" >"$work/pxlib.txt" || fail "pxlib cannot read the tables"
+  "$pxcheck" "$(paradox_tables "$tables")" >"$work/pxlib.txt" || fail "pxlib cannot read the tables"
   grep '^B_Totalen|' "$work/pxlib.txt" | cut -d'|' -f3- | LC_ALL=C sort >"$work/totals.txt"
   # Rows by ID; a row that the opening may add for another ID holds no total.
   expect_same "B_Totalen rows with a total" <(grep -v '^[0-9]*|$' "$work/totals.txt") <<'EOF'
@@ -305,24 +309,24 @@ case_crash_after_post() {
   make_household "$db"
   add window key:INSERT; line "Verlies voor de crash" 800
   drive "${steps[@]}" kill -- "${host_args[@]}"
-  expect_dump "$db" Verliezen <<'EOF'
+  expect_dump "$tables" Verliezen <<'EOF'
 NR,ID,OMSCHRIJVING,BEDRAG,AANGEVER
 1,3,Verlies van nummer 3,100.00,1
 2,7,Verlies voor de crash,800.00,1
 EOF
-  expect_dump "$db" B_Totalen <<'EOF'
+  expect_dump "$tables" B_Totalen <<'EOF'
 NR,ID,VERLIEZEN
 1,3,100.00
 2,7,0.00
 EOF
-  expect_checked "$db"
+  expect_checked "$tables"
   drive window key:PGDN caption:Overzicht no-dialog key:F12 exit -- "${host_args[@]}"
   expect_host_output <<'EOF'
 LastDeclarant=1
 B_Totalen.VERLIEZEN=800.00
 P_Totalen.VERLIEZEN=<null>
 EOF
-  expect_pxlib "$db" <<'EOF'
+  expect_pxlib "$tables" <<'EOF'
 Verliezen|1|3|Verlies van nummer 3|100.00|1
 Verliezen|2|7|Verlies voor de crash|800.00|1
 B_Totalen|1|3|100.00
@@ -355,7 +359,7 @@ case_two_workstations() {
   fi
   local b_status=0
   (who=b; drive window key:INSERT "type:Verlies van B" key:ENTER key:ENTER type:200 key:ENTER key:ENTER \
-    no-dialog key:F12 exit -- --db "$(winpath "$db")" --id 3 --declarant 1 --rect 0 0 800 600) || b_status=$?
+    no-dialog key:F12 exit -- --db "$host_db" --id 3 --declarant 1 --rect 0 0 800 600) || b_status=$?
   touch "$b_done"
   local a_status=0
   wait "$a_pid" || a_status=$?
@@ -372,7 +376,7 @@ LastDeclarant=1
 B_Totalen.VERLIEZEN=700.00
 P_Totalen.VERLIEZEN=<null>
 EOF
-  expect_pxlib "$db" <<'EOF'
+  expect_pxlib "$tables" <<'EOF'
 Verliezen|1|3|Verlies van nummer 3|100.00|1
 Verliezen|2|7|Verlies van A|700.00|1
 Verliezen|3|3|Verlies van B|200.00|1
@@ -494,7 +498,7 @@ LastDeclarant=2
 B_Totalen.VERLIEZEN=1500.00
 P_Totalen.VERLIEZEN=200.00
 EOF
-  expect_pxlib "$db" <<'EOF'
+  expect_pxlib "$tables" <<'EOF'
 Verliezen|1|3|Verlies van nummer 3|100.00|1
 Verliezen|2|7|Eerste aanroep|1000.00|1
 Verliezen|3|7|Tweede aanroep|500.00|1
@@ -503,6 +507,88 @@ B_Totalen|1|3|100.00
 B_Totalen|2|7|1500.00
 P_Totalen|1|7|200.00
 EOF
+}
+
+# The database server is down when the window opens: the window says so in
+# Dutch with the reason, takes no edit, closes without a second message, and
+# the server's tables are as they were once it is back. (Sessions on the
+# server only.)
+case_server_down_at_open() {
+  [ "$store" = server ] || fail "a session on the server only (VZ_E2E_STORE=server)"
+  make_household "$db"
+  fingerprint "$tables" >"$work/before.txt"
+  server_stop
+  drive "dialog:Fout bij openen tabellen " window alive key:PGDN caption:Overzicht key:PGUP key:INSERT \
+    no-dialog type:Vreemd key:ENTER key:ENTER type:12 key:ENTER no-dialog key:F12 exit -- "${host_args[@]}"
+  server_start
+  fingerprint "$tables" >"$work/after.txt"
+  expect_same "the server's tables after the session" "$work/after.txt" <"$work/before.txt"
+  expect_box_text "server"
+  expect_no_secret_shown
+}
+
+# The server stops while the window is open, after a line was posted: the
+# next line cannot be posted and the close is refused, each with a message,
+# and the window stays open with what was typed. Once the server is back a
+# second F12 stores the second line and the total of both. (Sessions on the
+# server only.)
+case_server_stopped_during_call() {
+  [ "$store" = server ] || fail "a session on the server only (VZ_E2E_STORE=server)"
+  make_household "$db"
+  local posted="$work/posted" stopped="$work/stopped" refused="$work/refused" back="$work/back"
+  add window key:INSERT; line "Voor de storing" 700
+  add "signal:$(winpath "$posted")" "wait-file:$(winpath "$stopped")" front
+  add "type:Tijdens de storing" key:ENTER key:ENTER type:300 key:ENTER key:ENTER "dialog:"
+  add key:F12 "dialog:" alive "signal:$(winpath "$refused")" "wait-file:$(winpath "$back")" front
+  add key:F12 exit
+  drive_in_background "${steps[@]}" -- "${host_args[@]}"
+  wait_for_file "$posted" || { finish_background; fail "the first line was not posted"; }
+  server_stop
+  touch "$stopped"
+  wait_for_file "$refused" || { finish_background; fail "the close was not refused with a message"; }
+  server_start
+  touch "$back"
+  finish_background || fail "the session went wrong"
+  expect_host_output <<'EOF'
+LastDeclarant=1
+B_Totalen.VERLIEZEN=1000.00
+P_Totalen.VERLIEZEN=<null>
+EOF
+  expect_pxlib "$tables" <<'EOF'
+Verliezen|1|3|Verlies van nummer 3|100.00|1
+Verliezen|2|7|Voor de storing|700.00|1
+Verliezen|3|7|Tijdens de storing|300.00|1
+B_Totalen|1|3|100.00
+B_Totalen|2|7|1000.00
+P_Totalen|1|7|
+EOF
+  expect_no_secret_shown
+}
+
+# server_stop / server_start: the private cluster, stopped by its process id
+# and started again on the same port, so the data sources stay right. A
+# session that fails while the server is stopped starts it again on its way
+# out, for the tests after it.
+server_stop() {
+  trap '"$VZ_PG_CLUSTER" start >/dev/null 2>&1 || true' EXIT
+  "$VZ_PG_CLUSTER" stop || fail "the database server did not stop"
+}
+server_start() {
+  "$VZ_PG_CLUSTER" start >/dev/null || fail "the database server did not start again"
+  trap - EXIT
+}
+
+# Neither a message box nor host.exe's output shows the password or a
+# connection string.
+expect_no_secret_shown() {
+  local f secret
+  secret="$(cut -d: -f5 "${PGPASSFILE:?}")"
+  for f in "$work"/*.log "$work"/*.out; do
+    [ -f "$f" ] || continue
+    if grep -qiE 'PWD=|Password=|Servername=|DSN=' "$f" || grep -qF -- "$secret" "$f"; then
+      fail "$(basename "$f") shows a password or a connection string"
+    fi
+  done
 }
 
 # A seeded random user: keys, descriptions, amounts, the waste bin and both
@@ -530,9 +616,9 @@ case_random_session() {
     "$lossdb" dump "$db" Verliezen >"$work/dump-Verliezen.csv" || fail "lossdb dump Verliezen failed"
     awk -F, 'NR > 1 && $2 == "" { bad = 1 } END { exit bad }' "$work/dump-Verliezen.csv" \
       || fail "a loss line has no ID"
-    expect_total_of_lines "$db" B_Totalen 1
-    expect_total_of_lines "$db" P_Totalen 2
-    expect_checked "$db"
+    expect_total_of_lines "$tables" B_Totalen 1
+    expect_total_of_lines "$tables" P_Totalen 2
+    expect_checked "$tables"
   done
 }
 
@@ -558,6 +644,6 @@ type "case_$case" >/dev/null 2>&1 || fail "no such case"
 # Whatever the session did, it left tables that our engine finds in order.
 case "$case" in
   open_fails_*) ;;
-  *) expect_checked "$db" ;;
+  *) expect_checked "$tables" ;;
 esac
 echo "PASS [$case]"

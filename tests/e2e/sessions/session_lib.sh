@@ -7,7 +7,13 @@
 
 bin="${VZ_E2E_BIN:?}"
 native="${VZ_E2E_NATIVE:?}"
-work="${VZ_E2E_WORK:?}/$case"
+# Where the session's tables live: a directory of Paradox tables, or with
+# VZ_E2E_STORE=server the database "verliezen" of the private PostgreSQL
+# cluster (scripts/lib-pg.sh), which host.exe reaches through the 32-bit
+# data source VZ_PG_DSN and the checks through the native VZ_PG_DSN_NATIVE.
+store="${VZ_E2E_STORE:-directory}"
+if [ "$store" = server ]; then label="server-"; else label=""; fi
+work="${VZ_E2E_WORK:?}/$label$case"
 shots="${VZ_E2E_SCREENSHOTS:?}"
 pxcheck="$native/vz_e2e_pxcheck"
 lossdb="$native/lossdb"
@@ -16,7 +22,7 @@ lossdb="$native/lossdb"
 # its close button) and a foreground window of its own, whatever else the X
 # display shows. The window takes the desktop's size. Each case has a
 # desktop of its own, so nothing of an earlier session's desktop carries over.
-desktop="vz_e2e_$case,1024x768"
+desktop="vz_e2e_$label$case,1024x768"
 session_timeout=240
 
 fail() {
@@ -40,6 +46,47 @@ require_programs() {
   [ -x "$lossdb" ] || skip "$lossdb is not built (the native build; scripts/test builds both)"
   [ -x "$pxcheck" ] || skip "$pxcheck is not built (the native build with pxlib-dev)"
   [ -n "${DISPLAY:-}" ] || skip "no X display (scripts/test runs these under Xvfb)"
+  if [ "$store" = server ]; then
+    [ -n "${VZ_PG_DSN:-}" ] && [ -n "${VZ_PG_DSN_NATIVE:-}" ] \
+      || skip "no database server: VZ_PG_DSN is not set (scripts/test starts the private PostgreSQL cluster; by hand: scripts/pg-cluster start, then eval \"\$(scripts/pg-cluster env)\")"
+    "${VZ_PG_CLUSTER:?}" status >/dev/null || fail "the database server of $VZ_PG_DSN does not run"
+  fi
+}
+
+# session_tables DIR: where the checks find the session's tables (DIR, or the
+# server). host_place DIR: the same as host.exe's --db takes it, the value it
+# registers as the alias.
+session_tables() {
+  if [ "$store" = server ]; then echo "ODBC:$VZ_PG_DSN_NATIVE"; else echo "$1"; fi
+}
+host_place() {
+  if [ "$store" = server ]; then echo "ODBC:$VZ_PG_DSN"; else winpath "$1"; fi
+}
+
+# publish_fixture DIR: on the server, the session starts from the tables the
+# fixture made in DIR: the server's tables are dropped and DIR is copied
+# there with lossdb copy (which checks that both hold the same rows).
+publish_fixture() {
+  [ "$store" = server ] || return 0
+  "$VZ_PG_CLUSTER" psql -c 'DROP TABLE IF EXISTS "Belplichtige", "Verliezen", "B_Totalen", "P_Totalen"' \
+    >"$work/publish.txt" 2>&1 || { cat "$work/publish.txt" >&2; fail "cannot clear the server's tables"; }
+  "$lossdb" copy "$1" "$(session_tables "$1")" >>"$work/publish.txt" 2>&1 \
+    || { cat "$work/publish.txt" >&2; fail "cannot copy the fixture to the server"; }
+}
+
+# paradox_tables PLACE: a directory of Paradox tables holding what PLACE
+# holds (the server's tables copied to the session's scratch directory), for
+# pxlib to read.
+paradox_tables() {
+  case "$1" in
+    ODBC:*)
+      rm -rf "$work/from-server"
+      "$lossdb" copy "$1" "$work/from-server" >"$work/from-server.txt" 2>&1 \
+        || { cat "$work/from-server.txt" >&2; fail "cannot copy the server's tables for pxlib"; }
+      echo "$work/from-server"
+      ;;
+    *) echo "$1" ;;
+  esac
 }
 
 new_workdir() {
@@ -92,13 +139,36 @@ drive() {
   grep -qx 'result: ok' "$log" 2>/dev/null || fail "the session went wrong (driver log above)"
 }
 
+# drive_in_background STEP... -- HOST-ARG...: drive, while the script goes on
+# (to stop the server at the point a signal: step marks);
+# wait_for_file FILE waits up to 240 s for a signal while the session runs;
+# finish_background waits for the session's end and prints what it said.
+drive_in_background() {
+  (drive "$@") >"$work/background.txt" 2>&1 &
+  background_pid=$!
+}
+wait_for_file() {
+  local waited=0
+  while [ ! -e "$1" ] && kill -0 "$background_pid" 2>/dev/null && [ "$waited" -lt 480 ]; do
+    sleep 0.5
+    waited=$((waited + 1))
+  done
+  [ -e "$1" ]
+}
+finish_background() {
+  local status=0
+  wait "$background_pid" || status=$?
+  cat "$work/background.txt"
+  return "$status"
+}
+
 # Screenshots the driver saved go to build/screenshots as e2e-NAME.png.
 keep_screenshots() {
   local bmp name
   for bmp in "$work"/shots/*.bmp; do
     [ -f "$bmp" ] || continue
     name="$(basename "$bmp" .bmp)"
-    convert "$bmp" "$shots/e2e-$name.png" && rm -f "$bmp"
+    convert "$bmp" "$shots/e2e-$label$name.png" && rm -f "$bmp"
   done
 }
 
@@ -118,8 +188,12 @@ expect_dump() {
 }
 
 # expect_pxlib DIR <<EOF: the records pxlib reads from the three tables.
+# On the server: what pxlib reads from a copy of the server's tables, so that
+# the same text shows that the server holds what the files would.
 expect_pxlib() {
-  "$pxcheck" "$1" >"$work/pxlib.txt" || fail "pxlib cannot read the tables of $1"
+  local dir
+  dir="$(paradox_tables "$1")" || exit 1
+  "$pxcheck" "$dir" >"$work/pxlib.txt" || fail "pxlib cannot read the tables of $1"
   expect_same "what pxlib reads" "$work/pxlib.txt"
 }
 
@@ -141,6 +215,16 @@ expect_checked() {
 
 # fingerprint DIR: one line per file with its checksum, to show that a
 # session wrote nothing. The engine's empty lock files (*.lck) are left out.
+# On the server: the dump of every table.
 fingerprint() {
-  (cd "$1" && find . -type f ! -name '*.lck' | LC_ALL=C sort | xargs -r md5sum)
+  case "$1" in
+    ODBC:*)
+      local t
+      for t in Belplichtige Verliezen B_Totalen P_Totalen; do
+        echo "== $t"
+        "$lossdb" dump "$1" "$t" || echo "(dump failed)"
+      done
+      ;;
+    *) (cd "$1" && find . -type f ! -name '*.lck' | LC_ALL=C sort | xargs -r md5sum) ;;
+  esac
 }
