@@ -1,5 +1,7 @@
 #pragma once
-// Database aliases: a name that stands for a directory of tables.
+// Database aliases: a name that stands for a directory of tables, or, when
+// its value begins "ODBC:" followed by the name of an ODBC data source, for
+// the database that data source reaches (see server_database.h).
 //
 // On Windows the aliases are string values under the current user's key
 // Software\Zentra\Database\Aliases (value name = alias, data = directory).

@@ -10,6 +10,7 @@
 #include "platform/engine/directory_files.h"
 #include "platform/engine/names.h"
 #include "platform/engine/paradox_table.h"
+#include "platform/engine/server_database.h"
 #include "platform/paradox/journal.h"
 
 namespace engine {
@@ -140,10 +141,16 @@ std::shared_ptr<Database> Database::open_directory(const std::string& directory)
   return std::make_shared<DirectoryDatabase>(directory);
 }
 
+std::shared_ptr<Database> Database::open_location(const std::string& location) {
+  if (names_data_source(location))
+    return ServerDatabase::connect(location.substr(std::string(kOdbcPrefix).size()), location);
+  return open_directory(location);
+}
+
 std::shared_ptr<Database> Database::open_alias(const std::string& alias) {
   auto dir = resolve_alias(alias);
   if (!dir) throw base::DbError("Alias '" + alias + "' unknown", DBIERR_UNKNOWNDB);
-  return open_directory(*dir);
+  return open_location(*dir);
 }
 
 }  // namespace engine

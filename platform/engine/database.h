@@ -1,5 +1,6 @@
 #pragma once
-// An open database: one directory of Paradox tables.
+// An open database: one directory of Paradox tables, or a database on a
+// server reached through an ODBC data source (server_database.h).
 //
 // Tables are named with or without the ".db" extension, in any letter case:
 // "Verliezen", "verliezen.DB" and "VERLIEZEN.db" name the same file.
@@ -18,10 +19,14 @@ class Database {
  public:
   // Opens the directory itself (used directly on Linux, and under every alias).
   static std::shared_ptr<Database> open_directory(const std::string& directory);
-  // Resolves an alias (see alias.h) and opens its directory.
+  // Opens what an alias value names: "ODBC:<data source>" a server
+  // database, anything else a directory.
+  static std::shared_ptr<Database> open_location(const std::string& location);
+  // Resolves an alias (see alias.h) and opens what it names.
   static std::shared_ptr<Database> open_alias(const std::string& alias);
 
   virtual ~Database() = default;
+  // The directory, or for a server database the alias value that names it.
   virtual const std::string& directory() const = 0;
 
   // Opens a table; the same open Table is shared by every caller of this

@@ -8,6 +8,9 @@
 #include "platform/engine/sql/binder.h"
 #include "platform/engine/sql/executor.h"
 #include "platform/engine/sql/parser.h"
+#include "platform/engine/server_database.h"
+#include "platform/engine/server_types.h"
+#include "platform/engine/sql/server_sql.h"
 
 namespace engine::sql {
 namespace {
@@ -78,10 +81,100 @@ class LocalStatement : public Statement {
   ParameterValues values_;
 };
 
+// The same statements on a database server: parsed and bound here as for the
+// tables in a directory (the same messages for the same mistakes), then run
+// there as one statement inside a transaction. A changing statement first
+// locks the rows it will change, and so reads them after every other
+// workstation's change of them has been committed: statements of several
+// workstations come out as if they ran one after the other.
+class ServerStatement : public Statement {
+ public:
+  ServerStatement(std::shared_ptr<ServerDatabase> db, const std::string& text)
+      : db_(std::move(db)), local_(db_, text), parsed_(parse(text)) {}
+
+  void bind(const std::string& name, const Value& value) override {
+    local_.bind(name, value);
+    std::string key = to_upper(name.size() > 1 && name[0] == ':' ? name.substr(1) : name);
+    values_[key] = from_param(value);
+  }
+
+  std::vector<std::string> parameter_names() const override { return parsed_->parameters; }
+
+  int64_t execute() override {
+    if (parsed_->kind == ast::Statement::Kind::Select)
+      throw base::DbError("Een SELECT levert rijen op en wordt niet als wijziging uitgevoerd");
+    Executor executor(*db_);
+    bind_statement(*parsed_, executor, values_);
+    const ServerText lock = server_lock_text(*parsed_);
+    const ServerText text = server_text(*parsed_);
+    const std::string context = "De opdracht kon niet worden uitgevoerd op de databaseserver";
+    const int64_t changed = db_->change([&](odbc::Connection& c) {
+      if (!lock.sql.empty()) {
+        odbc::Statement& s = c.statement(lock.sql);
+        s.execute(lock.params, context);
+        s.close();
+      }
+      odbc::Statement& s = c.statement(text.sql);
+      s.execute(text.params, context);
+      return s.rows_changed();
+    });
+    db_->save("De opdracht");
+    return changed;
+  }
+
+  ResultSet query() override {
+    if (parsed_->kind != ast::Statement::Kind::Select)
+      throw base::DbError("Alleen een SELECT levert rijen op");
+    Executor executor(*db_);
+    bind_statement(*parsed_, executor, values_);
+    const ServerText text = server_text(*parsed_);
+    const ast::Select& select = *parsed_->select;
+    std::vector<FieldType> kinds;
+    if (select.star) {
+      for (const auto& f : select.from.schema->fields) kinds.push_back(f.type);
+    } else {
+      for (const auto& item : select.items) kinds.push_back(type_for(item.expr->kind));
+    }
+    ResultSet out;
+    out.columns = select.column_names;
+    out.rows = db_->read([&](odbc::Connection& c) {
+      odbc::Statement& s = c.statement(text.sql);
+      s.execute(text.params, "De opdracht kon niet worden uitgevoerd op de databaseserver");
+      std::vector<std::vector<Value>> rows;
+      while (s.fetch()) {
+        std::vector<Value> row;
+        for (size_t i = 0; i < kinds.size(); ++i) row.push_back(value_from_text(s.get(static_cast<int>(i)), kinds[i]));
+        rows.push_back(std::move(row));
+      }
+      s.close();
+      return rows;
+    });
+    return out;
+  }
+
+ private:
+  static FieldType type_for(Kind kind) {
+    switch (kind) {
+      case Kind::Int: return FieldType::Long;
+      case Kind::Float:
+      case Kind::Money: return FieldType::Number;
+      case Kind::Bool: return FieldType::Logical;
+      default: return FieldType::Alpha;
+    }
+  }
+
+  std::shared_ptr<ServerDatabase> db_;
+  LocalStatement local_;  // checks names and values as the local statements do
+  std::unique_ptr<ast::Statement> parsed_;
+  ParameterValues values_;
+};
+
 }  // namespace
 
 std::unique_ptr<Statement> prepare(std::shared_ptr<Database> db, const std::string& text) {
   if (!db) throw base::DbError("Geen database geopend voor de SQL-opdracht");
+  if (auto server = std::dynamic_pointer_cast<ServerDatabase>(db))
+    return std::make_unique<ServerStatement>(std::move(server), text);
   return std::make_unique<LocalStatement>(std::move(db), text);
 }
 

@@ -1,0 +1,170 @@
+#include "platform/engine/server_database.h"
+
+#include "platform/engine/dbi.h"
+#include "platform/engine/directory_files.h"
+#include "platform/engine/names.h"
+#include "platform/engine/server_table.h"
+#include "platform/engine/server_types.h"
+
+namespace engine {
+namespace {
+
+// The engine's error code for what the server reports.
+int code_of(const std::string& sqlstate) {
+  if (sqlstate == "23505") return DBIERR_KEYVIOL;
+  if (sqlstate == "55P03" || sqlstate == "40P01" || sqlstate == "40001") return DBIERR_LOCKED;
+  if (sqlstate == "42P01") return DBIERR_NOSUCHTABLE;
+  if (sqlstate.rfind("08", 0) == 0 || sqlstate.rfind("28", 0) == 0 || sqlstate == "3D000" ||
+      sqlstate.rfind("57P", 0) == 0 || sqlstate.rfind("IM", 0) == 0 || sqlstate == "HYT00" || sqlstate == "57014" ||
+      sqlstate == "HYT01")
+    return DBIERR_SERVER;
+  return DBIERR_WRITEERR;
+}
+
+odbc::Settings settings() {
+  odbc::Settings s;
+  s.connect_timeout_s = 10;
+  s.statement_timeout_s = 30;
+  s.lock_timeout_s = 5;
+  s.classify = code_of;
+  return s;
+}
+
+std::string table_label(const std::string& name) { return table_stem(name) + ".db"; }
+
+}  // namespace
+
+bool names_data_source(const std::string& alias_value) {
+  const std::string prefix = kOdbcPrefix;
+  return alias_value.size() >= prefix.size() && same_name(alias_value.substr(0, prefix.size()), prefix);
+}
+
+std::string quoted(const std::string& identifier) {
+  std::string out = "\"";
+  for (char c : identifier) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::shared_ptr<ServerDatabase> ServerDatabase::connect(const std::string& dsn, const std::string& location) {
+  return std::make_shared<ServerDatabase>(dsn, location.empty() ? std::string(kOdbcPrefix) + dsn : location);
+}
+
+ServerDatabase::ServerDatabase(const std::string& dsn, const std::string& location)
+    : dsn_(dsn), location_(location),
+      connection_(std::make_unique<odbc::Connection>(dsn, settings())) {}
+
+ServerDatabase::~ServerDatabase() {
+  // Changes not saved yet are saved as a closing cursor saves them.
+  try {
+    if (connection_ && connection_->in_transaction() && !connection_->broken())
+      connection_->commit("De wijzigingen konden niet worden opgeslagen");
+  } catch (...) {
+  }
+}
+
+odbc::Connection& ServerDatabase::connection() {
+  if (connection_->broken()) connection_->reconnect();
+  return *connection_;
+}
+
+void ServerDatabase::save(const std::string& context) {
+  if (!connection_->in_transaction()) return;
+  connection_->commit(context + ": de wijzigingen konden niet worden opgeslagen op de server");
+}
+
+std::string ServerDatabase::server_name(const std::string& name) const {
+  if (name.empty() || name.find_first_of("/\\:\"") != std::string::npos)
+    throw base::DbError("'" + name + "': not a table name");
+  const std::string stem = table_stem(name);
+  auto* self = const_cast<ServerDatabase*>(this);
+  std::vector<std::string> found = self->read([&](odbc::Connection& c) {
+    odbc::Statement& s = c.statement(
+        "SELECT relname FROM pg_class WHERE relkind IN ('r', 'p') AND relnamespace = "
+        "CAST(current_schema() AS regnamespace) AND lower(relname) = lower(CAST(? AS text)) ORDER BY relname");
+    s.execute({stem}, table_label(name) + ": de tabel kon niet worden gezocht op de server");
+    std::vector<std::string> names;
+    while (s.fetch()) names.push_back(s.get(0).value_or(""));
+    s.close();
+    return names;
+  });
+  for (const auto& n : found)
+    if (n == stem) return n;
+  for (const auto& n : found)
+    if (same_name(n, stem)) return n;
+  throw base::DbError(table_label(name) + ": table not found on the server (data source " + dsn_ + ")",
+                      DBIERR_NOSUCHTABLE);
+}
+
+std::shared_ptr<Table> ServerDatabase::open_table(const std::string& name) {
+  const std::string key = upper_name(table_stem(name));
+  auto it = open_.find(key);
+  if (it != open_.end())
+    if (auto table = it->second.lock()) return table;
+  std::shared_ptr<ServerTable> table;
+  auto known = known_.find(key);
+  if (known != known_.end()) {
+    table = std::make_shared<ServerTable>(shared_from_this(), known->second.server_name, known->second.schema);
+  } else {
+    table = ServerTable::open(shared_from_this(), server_name(name));
+    known_[key] = Known{table->server_name(), table->schema()};
+  }
+  open_[key] = table;
+  return table;
+}
+
+bool ServerDatabase::table_exists(const std::string& name) const {
+  try {
+    server_name(name);
+    return true;
+  } catch (const base::DbError& e) {
+    if (e.code() == DBIERR_NOSUCHTABLE) return false;
+    throw;
+  }
+}
+
+void ServerDatabase::create_table(const std::string& name, const TableSchema& schema) {
+  const std::string label = table_label(name);
+  if (table_exists(name)) throw base::DbError(label + ": table exists already on the server");
+  const std::string table = table_stem(name);
+  TableSchema named = schema;
+  named.table_name = label;
+  if (schema.key_fields < 1 || schema.key_fields > static_cast<int>(schema.fields.size()))
+    throw base::DbError(label + ": a table on a database server needs a primary key");
+  std::string create = "CREATE TABLE " + quoted(table) + " (";
+  for (const FieldDef& f : schema.fields) {
+    // Text sorts and compares by its bytes, as in the Paradox tables.
+    create += quoted(f.name) + " " + server_column_type(named, f) + (f.type == FieldType::Alpha ? " COLLATE \"C\"" : "") + ", ";
+  }
+  std::string key;
+  for (int i = 0; i < schema.key_fields; ++i) key += (i ? ", " : "") + quoted(schema.fields[i].name);
+  create += "PRIMARY KEY (" + key + "))";
+  std::vector<std::string> statements{create};
+  for (const IndexDef& ix : schema.indexes) {
+    if (!ix.case_sensitive)
+      throw base::DbError(label + ": index '" + ix.name + "': a case-insensitive index is not kept on a database server");
+    std::string fields;
+    for (const auto& f : ix.fields) {
+      named.require_field(f);
+      fields += (fields.empty() ? "" : ", ") + quoted(f);
+    }
+    // The key fields after the index's own give the server's index the
+    // cursor's order, so a walk through it needs no sort.
+    for (int i = 0; i < schema.key_fields; ++i) {
+      bool listed = false;
+      for (const auto& f : ix.fields) listed = listed || same_name(f, schema.fields[i].name);
+      if (!listed) fields += ", " + quoted(schema.fields[i].name);
+    }
+    statements.push_back("CREATE INDEX " + quoted(table + "_" + ix.name) + " ON " + quoted(table) + " (" + fields + ")");
+  }
+  change([&](odbc::Connection& c) {
+    for (const auto& sql : statements) c.run(sql, label + ": de tabel kon niet worden gemaakt op de server");
+    return 0;
+  });
+  save(label);
+  known_.erase(upper_name(table));
+}
+
+}  // namespace engine
