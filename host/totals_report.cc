@@ -31,7 +31,7 @@ std::string verliezen_of(engine::Database& db, const char* table, int32_t id) {
 
 void print_totals(const std::string& database_directory, int32_t id) {
   try {
-    auto db = engine::Database::open_directory(database_directory);
+    auto db = engine::Database::open_location(database_directory);
     for (const char* table : {"B_Totalen", "P_Totalen"})
       std::printf("%s.VERLIEZEN=%s\n", table, verliezen_of(*db, table, id).c_str());
   } catch (const std::exception& e) {

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "host/lossdb/commands.h"
+#include "host/lossdb/location.h"
 #include "platform/base/errors.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
@@ -238,6 +239,7 @@ void check_table(engine::Database& db, const std::string& file, std::vector<std:
 }
 
 std::vector<std::string> check_tables(const std::string& dir, std::ostream& out) {
+  if (names_server(dir)) return check_server_tables(dir, out);
   std::vector<std::string> faults;
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {

@@ -42,6 +42,10 @@ void dump_table(const std::string& dir, const std::string& table, std::ostream& 
 // Verifies every table in dir. Returns the faults found (empty: all good);
 // writes one line per table checked to out.
 std::vector<std::string> check_tables(const std::string& dir, std::ostream& out);
+// The same for the tables on a database server ("ODBC:<data source>"): the
+// four tables with the host's fields, key and indexes, their cursors, and
+// every total against the sum of its lines.
+std::vector<std::string> check_server_tables(const std::string& location, std::ostream& out);
 // Verifies one table (its file name as on disk) the same way; adds its faults.
 void check_table(engine::Database& db, const std::string& file, std::vector<std::string>& faults,
                  std::ostream& out);

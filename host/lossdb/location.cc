@@ -5,10 +5,11 @@
 
 #include "host/lossdb/commands.h"
 #include "platform/engine/database.h"
+#include "platform/engine/server_database.h"
 
 namespace lossdb {
 
-bool names_server(const std::string& location) { return location.rfind("ODBC:", 0) == 0; }
+bool names_server(const std::string& location) { return engine::names_data_source(location); }
 
 void make_directory(const std::string& location) {
   if (names_server(location)) return;
@@ -18,7 +19,7 @@ void make_directory(const std::string& location) {
 }
 
 std::shared_ptr<engine::Database> open_database(const std::string& location) {
-  return engine::Database::open_directory(location);
+  return engine::Database::open_location(location);
 }
 
 }  // namespace lossdb

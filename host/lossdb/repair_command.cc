@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "host/lossdb/commands.h"
+#include "host/lossdb/location.h"
 #include "host/lossdb/salvage.h"
 #include "host/lossdb/table_files.h"
 #include "host/lossdb/table_structure.h"
@@ -209,6 +210,9 @@ bool repair_one(const std::string& dir, const std::string& staging, Plan& plan, 
 }  // namespace
 
 std::vector<std::string> repair_tables(const std::string& dir, const std::string& table, std::ostream& out) {
+  if (names_server(dir))
+    throw CommandError("repair rebuilds Paradox files; a database server keeps its tables and indexes itself "
+                       "(lossdb check " + dir + " says whether they agree). Nothing was changed.");
   if (!engine::is_directory(dir)) throw CommandError(dir + " is not a directory");
   const std::vector<std::string> names = engine::list_directory(dir);
   std::vector<std::string> data_files;

@@ -7,4 +7,8 @@ void run_sql(const std::string&, const std::string&, const std::vector<SqlParame
   throw CommandError("sql is not available in this build (no local-SQL layer)");
 }
 
+std::vector<std::string> check_server_tables(const std::string&, std::ostream&) {
+  throw CommandError("check on a database server is not available in this build (no local-SQL layer)");
+}
+
 }  // namespace lossdb

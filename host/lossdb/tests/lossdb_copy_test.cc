@@ -33,11 +33,21 @@ std::string dump(const std::string& where, const std::string& table) {
 // Seeded tables with what a copy must carry exactly: a number left free by a
 // deleted line, text beyond ASCII (Windows-1252), an amount with four
 // decimals, negative amounts and a total that is empty.
+// The totals of the belastingplichtigen touched are stored again, so that
+// they still equal the lines.
 void make_source(const std::string& dir) {
   run_ok({"seed", dir, "--people", "40", "--lines", "250", "--seed", "5"});
+  Outcome deleted = lossdb({"sql", dir, "SELECT ID FROM Verliezen WHERE NR = 17"});
+  std::string id = deleted.out.substr(deleted.out.find('\n') + 1);
+  id = id.substr(0, id.find('\n'));
   run_ok({"sql", dir, "INSERT INTO Verliezen (ID, OMSCHRIJVING, BEDRAG, AANGEVER) VALUES (3, 'Caf\xe9 \x80 ''t Hoekje', -1.2345, '1')"});
   run_ok({"sql", dir, "DELETE FROM Verliezen WHERE NR = 17"});
-  run_ok({"sql", dir, "UPDATE P_Totalen SET VERLIEZEN = NULL WHERE ID = 2"});
+  for (const std::string& who : {id, std::string("3")}) {
+    run_ok({"sql", dir, "UPDATE B_Totalen SET VERLIEZEN = (SELECT SUM(BEDRAG) FROM Verliezen WHERE AANGEVER = '1' AND ID = :I) WHERE ID = :I", "I=" + who});
+    run_ok({"sql", dir, "UPDATE P_Totalen SET VERLIEZEN = (SELECT SUM(BEDRAG) FROM Verliezen WHERE AANGEVER = '2' AND ID = :I) WHERE ID = :I", "I=" + who});
+  }
+  // A partner total that is empty: one without lines.
+  run_ok({"sql", dir, "UPDATE P_Totalen SET VERLIEZEN = NULL WHERE VERLIEZEN = 0"});
 }
 
 void expect_same_tables(const std::string& a, const std::string& b) {
@@ -91,6 +101,57 @@ TEST(LossdbCopy, RefusedCopyChangesNothing) {
 
   Outcome usage = lossdb({"copy", a});
   EXPECT_EQ(usage.exit, 2);
+}
+
+// The server's tables, emptied of the host's four: copy makes them anew.
+// Empty when there is no server to use (the reason is in *why).
+std::string fresh_server(std::string* why) {
+  const char* dsn = std::getenv("VZ_PG_DSN_NATIVE");
+  const char* cluster = std::getenv("VZ_PG_CLUSTER");
+  if (!dsn || !*dsn || !cluster) {
+    *why = "no database server: VZ_PG_DSN_NATIVE is not set (scripts/test starts the private PostgreSQL cluster)";
+    return "";
+  }
+  Outcome drop = run_program(cluster, {"psql", "-c", "DROP TABLE IF EXISTS \"Belplichtige\", \"Verliezen\", \"B_Totalen\", \"P_Totalen\""});
+  if (drop.exit != 0) {
+    *why = "the database server does not answer: " + drop.err;
+    return "";
+  }
+  return std::string("ODBC:") + dsn;
+}
+
+// To the server and back: the same rows, and lossdb check on the server finds
+// the host's indexes and every total equal to its lines; a total changed
+// behind the library's back is reported.
+TEST(LossdbCopy, DirectoryToServerAndBackKeepsEveryRow) {
+  std::string why;
+  std::string server = fresh_server(&why);
+  if (server.empty()) GTEST_SKIP() << why;
+  Scratch s;
+  std::string a = s.sub("a"), back = s.sub("back");
+  make_source(a);
+  Outcome there = lossdb({"copy", a, server});
+  ASSERT_EQ(there.exit, 0) << there.err;
+  EXPECT_NE(there.out.find("both hold the same rows"), std::string::npos) << there.out;
+  expect_same_tables(a, server);
+
+  Outcome check = lossdb({"check", server});
+  EXPECT_EQ(check.exit, 0) << check.out << check.err;
+  EXPECT_NE(check.out.find("every total equals its lines"), std::string::npos) << check.out;
+
+  run_ok({"copy", server, back});
+  expect_same_tables(a, back);
+  Outcome again = lossdb({"copy", a, server});
+  EXPECT_EQ(again.exit, 1);
+  EXPECT_NE(again.err.find("holds rows already"), std::string::npos) << again.err;
+
+  run_ok({"sql", server, "UPDATE B_Totalen SET VERLIEZEN = 1 WHERE ID = 3"});
+  Outcome wrong = lossdb({"check", server});
+  EXPECT_EQ(wrong.exit, 1);
+  EXPECT_NE(wrong.err.find("B_Totalen.db: ID 3 holds 1.00"), std::string::npos) << wrong.err;
+  Outcome repair = lossdb({"repair", server});
+  EXPECT_EQ(repair.exit, 1);
+  EXPECT_NE(repair.err.find("Nothing was changed"), std::string::npos) << repair.err;
 }
 
 }  // namespace
