@@ -523,7 +523,7 @@ case_server_down_at_open() {
   server_start
   fingerprint "$tables" >"$work/after.txt"
   expect_same "the server's tables after the session" "$work/after.txt" <"$work/before.txt"
-  expect_box_text "server"
+  expect_box_text "Verbinding met de ODBC-gegevensbron '$VZ_PG_DSN' mislukt"
   expect_no_secret_shown
 }
 
