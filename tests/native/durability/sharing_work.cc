@@ -13,6 +13,7 @@
 #include "platform/engine/database.h"
 #include "platform/engine/dbi.h"
 #include "platform/engine/host_tables.h"
+#include "platform/engine/server_database.h"
 #include "platform/engine/sql.h"
 #include "platform/engine/table.h"
 
@@ -28,7 +29,7 @@ engine::Record line(const engine::Cursor& c, int64_t id, const std::string& text
 }
 
 int declarant(const std::string& dir, int64_t id, int rounds) {
-  auto db = engine::Database::open_directory(dir);
+  auto db = engine::Database::open_location(dir);
   auto table = db->open_table("Verliezen");
   auto lines = table->open_cursor();
   auto own = table->open_cursor("Index_Verliezen");
@@ -53,7 +54,7 @@ int declarant(const std::string& dir, int64_t id, int rounds) {
 std::string check_declarants(const std::string& dir, int rounds) {
   std::map<std::pair<int64_t, std::string>, double> found;
   {
-    auto cursor = engine::Database::open_directory(dir)->open_table("Verliezen")->open_cursor();
+    auto cursor = engine::Database::open_location(dir)->open_table("Verliezen")->open_cursor();
     const engine::TableSchema& s = cursor->schema();
     for (bool more = cursor->first(); more; more = cursor->next()) {
       engine::Record r = cursor->record();
@@ -73,13 +74,15 @@ std::string check_declarants(const std::string& dir, int rounds) {
         return which + " holds " + std::to_string(it->second) + ", not " + std::to_string(r + 1000.0 * changes);
     }
   }
+  // lossdb check reads table files; a server keeps its own indexes whole.
+  if (engine::names_data_source(dir)) return "";
   std::ostringstream out;
   std::vector<std::string> faults = lossdb::check_tables(dir, out);
   return faults.empty() ? std::string() : faults.front();
 }
 
 int incrementer(const std::string& dir, int rounds) {
-  auto db = engine::Database::open_directory(dir);
+  auto db = engine::Database::open_location(dir);
   auto cursor = db->open_table("Verliezen")->open_cursor();
   const int amount = cursor->schema().require_field("BEDRAG");
   for (int r = 0; r < rounds; ++r) {
@@ -101,7 +104,7 @@ int incrementer(const std::string& dir, int rounds) {
 }
 
 int make_shared_line(const std::string& dir) {
-  auto db = engine::Database::open_directory(dir);
+  auto db = engine::Database::open_location(dir);
   engine::create_host_tables(*db);
   auto cursor = db->open_table("Verliezen")->open_cursor();
   cursor->insert(line(*cursor, 1, "gedeeld", 0));
@@ -109,20 +112,20 @@ int make_shared_line(const std::string& dir) {
 }
 
 double first_amount(const std::string& dir) {
-  auto cursor = engine::Database::open_directory(dir)->open_table("Verliezen")->open_cursor();
+  auto cursor = engine::Database::open_location(dir)->open_table("Verliezen")->open_cursor();
   if (!cursor->first()) return -1;
   return cursor->record().get(cursor->schema().require_field("BEDRAG")).as_float();
 }
 
 int make_shared_total(const std::string& dir) {
-  auto db = engine::Database::open_directory(dir);
+  auto db = engine::Database::open_location(dir);
   engine::create_host_tables(*db);
   return engine::sql::prepare(db, "INSERT INTO B_Totalen (ID, VERLIEZEN) VALUES (1, 0), (2, 0)")->execute() == 2 ? 0 : 3;
 }
 
 int sql_incrementer(const std::string& dir, int rounds, int64_t line_id, const std::function<void(int64_t)>& report,
                     int64_t total_id) {
-  auto db = engine::Database::open_directory(dir);
+  auto db = engine::Database::open_location(dir);
   auto add = engine::sql::prepare(db, "UPDATE B_Totalen SET VERLIEZEN = VERLIEZEN + 1 WHERE ID = :T");
   add->bind("T", total_id);
   auto append = engine::sql::prepare(
@@ -137,7 +140,7 @@ int sql_incrementer(const std::string& dir, int rounds, int64_t line_id, const s
 }
 
 double shared_total(const std::string& dir, int64_t id) {
-  auto total = engine::sql::prepare(engine::Database::open_directory(dir), "SELECT VERLIEZEN FROM B_Totalen WHERE ID = :ID");
+  auto total = engine::sql::prepare(engine::Database::open_location(dir), "SELECT VERLIEZEN FROM B_Totalen WHERE ID = :ID");
   total->bind("ID", id);
   auto rows = total->query();
   if (rows.rows.size() != 1 || rows.rows[0][0].is_null()) return -1;
@@ -145,13 +148,13 @@ double shared_total(const std::string& dir, int64_t id) {
 }
 
 int64_t lines_of(const std::string& dir, int64_t id) {
-  auto count = engine::sql::prepare(engine::Database::open_directory(dir), "SELECT COUNT(*) FROM Verliezen WHERE ID = :ID");
+  auto count = engine::sql::prepare(engine::Database::open_location(dir), "SELECT COUNT(*) FROM Verliezen WHERE ID = :ID");
   count->bind("ID", id);
   return count->query().rows.at(0).at(0).as_int();
 }
 
 int make_lines(const std::string& dir, int lines) {
-  auto db = engine::Database::open_directory(dir);
+  auto db = engine::Database::open_location(dir);
   engine::create_host_tables(*db);
   auto cursor = db->open_table("Verliezen")->open_cursor();
   for (int i = 0; i < lines; ++i) cursor->insert(line(*cursor, 1 + i % 50, "regel " + std::to_string(i), i));
@@ -163,7 +166,7 @@ std::string stop_file(const std::string& dir) { return dir + "/churn.stop"; }
 }  // namespace
 
 int churn(const std::string& dir, int rounds) {
-  auto db = engine::Database::open_directory(dir);
+  auto db = engine::Database::open_location(dir);
   auto cursor = db->open_table("Verliezen")->open_cursor();
   const int id = cursor->schema().require_field("ID");
   for (int r = 0; r < rounds && !std::ifstream(stop_file(dir)); ++r) {

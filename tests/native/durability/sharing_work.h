@@ -2,7 +2,8 @@
 // What each of two processes on one directory does in the sharing tests, and
 // the checks of what the table holds afterwards. Shared by the native tests
 // (processes made with fork) and the Windows ones (the test program started
-// twice), so that both check the same rounds the same way.
+// twice), so that both check the same rounds the same way. `dir` is a
+// directory, or "ODBC:<data source>" for the same rounds on a database server.
 #include <cstdint>
 #include <functional>
 #include <string>

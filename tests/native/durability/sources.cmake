@@ -15,4 +15,5 @@ set(vz_durability_test_support_sources
 set(vz_durability_native_only_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/child_process.cc
   ${CMAKE_CURRENT_LIST_DIR}/crash_test.cc
-  ${CMAKE_CURRENT_LIST_DIR}/sharing_test.cc)
+  ${CMAKE_CURRENT_LIST_DIR}/sharing_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/server_sharing_test.cc)

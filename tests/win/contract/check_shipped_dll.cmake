@@ -9,7 +9,7 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump -p ${DLL} failed (${rc})")
 endif()
 
-set(system_dlls kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll comctl32.dll
+set(system_dlls kernel32.dll user32.dll gdi32.dll advapi32.dll shell32.dll comctl32.dll odbc32.dll
     comdlg32.dll ole32.dll oleaut32.dll msvcrt.dll shlwapi.dll uxtheme.dll winmm.dll
     version.dll imm32.dll)
 string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")

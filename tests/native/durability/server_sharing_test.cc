@@ -1,0 +1,101 @@
+// The sharing rounds on a database server: processes that each keep their
+// own connection (workstations) lose no line, no change and no increment;
+// the server's transactions and row locks make them take turns, not our
+// lock files. Workstations (VZ_SHARE_WORKSTATIONS, 3) that each add lines and then run the library's
+// totals statement leave the total equal to all the lines. Skipped without
+// the private cluster (see tests/native/server/server_fixture.h).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/cursor.h"
+#include "platform/engine/database.h"
+#include "platform/engine/dbi.h"
+#include "platform/engine/sql.h"
+#include "platform/engine/table.h"
+#include "tests/native/durability/child_process.h"
+#include "tests/native/durability/sharing_work.h"
+#include "tests/native/server/server_fixture.h"
+
+namespace durabilitytest {
+namespace {
+
+// Processes started together, each running body(i); the parent holds no
+// connection while it forks.
+std::vector<int> together(int processes, const std::function<int(int)>& body) {
+  Pipe gate;
+  std::vector<std::unique_ptr<Child>> children;
+  for (int i = 0; i < processes; ++i) {
+    children.push_back(std::make_unique<Child>([&, i] {
+      gate.close_write();
+      int64_t v;
+      gate.receive(v);
+      return body(i);
+    }));
+  }
+  gate.close_write();
+  std::vector<int> codes;
+  for (auto& c : children) codes.push_back(c->wait());
+  return codes;
+}
+
+// A workstation's closing: adds `rounds` lines of 1 for belastingplichtige 1,
+// saving each, and after each runs the totals statement as the library does.
+int closing_workstation(const std::string& location, int rounds) {
+  auto db = engine::Database::open_location(location);
+  auto lines = db->open_table("Verliezen")->open_cursor();
+  auto totals = engine::sql::prepare(
+      db, "UPDATE B_Totalen.db SET VERLIEZEN = (SELECT SUM (Bedrag) FROM \"Verliezen.db\"\n"
+          "WHERE AANGEVER = :IDNR AND ID = :IDD) WHERE ID = :IDD");
+  totals->bind("IDD", int64_t{1});
+  totals->bind("IDNR", "1");
+  for (int r = 0; r < rounds; ++r) {
+    engine::Record l = line(*lines, 1, "regel", 1);
+    l.set(l.schema().require_field("AANGEVER"), "1");
+    lines->insert(l);
+    if (engine::DbiSaveChanges(lines.get()) != 0) return 3;
+    if (totals->execute() != 1) return 4;
+  }
+  return 0;
+}
+
+class ServerSharing : public servertest::ServerTest {};
+
+TEST_F(ServerSharing, ConcurrentStatementsLoseNoIncrement) {
+  const int rounds = env_int("VZ_SHARE_ROUNDS", 150);
+  const std::string at = servertest::location();
+  ASSERT_EQ(make_shared_total(at), 0);
+  EXPECT_EQ(together(3, [&](int) { return sql_incrementer(at, rounds); }), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(shared_total(at), 3.0 * rounds);
+}
+
+TEST_F(ServerSharing, TwoWritersLoseNoUpdate) {
+  const int rounds = env_int("VZ_SHARE_ROUNDS", 150);
+  const std::string at = servertest::location();
+  EXPECT_EQ(together(2, [&](int i) { return declarant(at, i + 1, rounds); }), (std::vector<int>{0, 0}));
+  EXPECT_EQ(check_declarants(at, rounds), "");
+}
+
+TEST_F(ServerSharing, TwoWritersOfOneLineLoseNoChange) {
+  const int rounds = env_int("VZ_SHARE_ROUNDS", 150);
+  const std::string at = servertest::location();
+  ASSERT_EQ(make_shared_line(at), 0);
+  EXPECT_EQ(together(2, [&](int) { return incrementer(at, rounds); }), (std::vector<int>{0, 0}));
+  EXPECT_EQ(first_amount(at), 2.0 * rounds);
+}
+
+TEST_F(ServerSharing, TotalsOfClosingWorkstationsCountEveryLine) {
+  const int rounds = env_int("VZ_SHARE_ROUNDS", 150);
+  const std::string at = servertest::location();
+  ASSERT_EQ(make_shared_total(at), 0);
+  const int workstations = env_int("VZ_SHARE_WORKSTATIONS", 3);
+  EXPECT_EQ(together(workstations, [&](int) { return closing_workstation(at, rounds); }),
+            std::vector<int>(workstations, 0));
+  EXPECT_EQ(lines_of(at, 1), workstations * rounds);
+  EXPECT_EQ(shared_total(at), 1.0 * workstations * rounds);
+}
+
+}  // namespace
+}  // namespace durabilitytest
