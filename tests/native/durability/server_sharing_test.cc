@@ -10,11 +10,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/cursor.h"
-#include "platform/engine/database.h"
-#include "platform/engine/dbi.h"
-#include "platform/engine/sql.h"
-#include "platform/engine/table.h"
 #include "tests/native/durability/child_process.h"
 #include "tests/native/durability/sharing_work.h"
 #include "tests/native/server/server_fixture.h"
@@ -39,26 +34,6 @@ std::vector<int> together(int processes, const std::function<int(int)>& body) {
   std::vector<int> codes;
   for (auto& c : children) codes.push_back(c->wait());
   return codes;
-}
-
-// A workstation's closing: adds `rounds` lines of 1 for belastingplichtige 1,
-// saving each, and after each runs the totals statement as the library does.
-int closing_workstation(const std::string& location, int rounds) {
-  auto db = engine::Database::open_location(location);
-  auto lines = db->open_table("Verliezen")->open_cursor();
-  auto totals = engine::sql::prepare(
-      db, "UPDATE B_Totalen.db SET VERLIEZEN = (SELECT SUM (Bedrag) FROM \"Verliezen.db\"\n"
-          "WHERE AANGEVER = :IDNR AND ID = :IDD) WHERE ID = :IDD");
-  totals->bind("IDD", int64_t{1});
-  totals->bind("IDNR", "1");
-  for (int r = 0; r < rounds; ++r) {
-    engine::Record l = line(*lines, 1, "regel", 1);
-    l.set(l.schema().require_field("AANGEVER"), "1");
-    lines->insert(l);
-    if (engine::DbiSaveChanges(lines.get()) != 0) return 3;
-    if (totals->execute() != 1) return 4;
-  }
-  return 0;
 }
 
 class ServerSharing : public servertest::ServerTest {};

@@ -211,4 +211,22 @@ int checker(const std::string& dir, int runs) {
   return faulty > 100 ? 100 : faulty;
 }
 
+int closing_workstation(const std::string& location, int rounds) {
+  auto db = engine::Database::open_location(location);
+  auto lines = db->open_table("Verliezen")->open_cursor();
+  auto totals = engine::sql::prepare(
+      db, "UPDATE B_Totalen.db SET VERLIEZEN = (SELECT SUM (Bedrag) FROM \"Verliezen.db\"\n"
+          "WHERE AANGEVER = :IDNR AND ID = :IDD) WHERE ID = :IDD");
+  totals->bind("IDD", int64_t{1});
+  totals->bind("IDNR", "1");
+  for (int r = 0; r < rounds; ++r) {
+    engine::Record l = line(*lines, 1, "regel", 1);
+    l.set(l.schema().require_field("AANGEVER"), "1");
+    lines->insert(l);
+    if (engine::DbiSaveChanges(lines.get()) != 0) return 3;
+    if (totals->execute() != 1) return 4;
+  }
+  return 0;
+}
+
 }  // namespace durabilitytest

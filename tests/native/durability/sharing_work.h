@@ -74,4 +74,10 @@ int check_runs(const std::string& dir, int runs, std::string* first_fault = null
 // runs (at most 100, an exit code), the first fault on standard error.
 int checker(const std::string& dir, int runs);
 
+// A workstation's closings: adds `rounds` loss lines of 1 for
+// belastingplichtige 1, saving each, and after each runs the library's
+// totals statement for B_Totalen's row of ID 1 (make_shared_total()).
+// Returns 0 or the failing step.
+int closing_workstation(const std::string& location, int rounds);
+
 }  // namespace durabilitytest

@@ -5,6 +5,9 @@
 //       together, then run the rounds; the exit code is their result.
 //   durability_worker sql-increment DIR ROUNDS EVENT
 //       Runs the read-modify-write statement on B_Totalen ROUNDS times.
+//   durability_worker closing DIR ROUNDS EVENT
+//       Adds a line for belastingplichtige 1 and runs the totals statement,
+//       ROUNDS times.
 //   durability_worker churn DIR ROUNDS EVENT
 //   durability_worker check DIR RUNS EVENT
 //       Change the loss lines, and run lossdb check beside it (stopping the
@@ -68,6 +71,10 @@ int main(int argc, char** argv) {
     if (what == "increment" && argc == 5) {
       wait_for_start(argv[4]);
       return durabilitytest::incrementer(argv[2], std::atoi(argv[3]));
+    }
+    if (what == "closing" && argc == 5) {
+      wait_for_start(argv[4]);
+      return durabilitytest::closing_workstation(argv[2], std::atoi(argv[3]));
     }
     if (what == "sql-increment" && argc == 5) {
       wait_for_start(argv[4]);
