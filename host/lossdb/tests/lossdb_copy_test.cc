@@ -141,6 +141,11 @@ TEST(LossdbCopy, DirectoryToServerAndBackKeepsEveryRow) {
 
   run_ok({"copy", server, back});
   expect_same_tables(a, back);
+  // A line added on the server after the move gets the next number.
+  Outcome highest = lossdb({"sql", server, "SELECT MAX(NR) FROM Verliezen"});
+  run_ok({"sql", server, "INSERT INTO Verliezen (ID, OMSCHRIJVING, BEDRAG, AANGEVER) VALUES (1, 'Na de verhuizing', 5, '1')"});
+  Outcome after = lossdb({"sql", server, "SELECT MAX(NR) FROM Verliezen"});
+  EXPECT_EQ(after.out, "MAX(NR)\n" + std::to_string(std::stoll(highest.out.substr(8)) + 1) + "\n") << highest.out;
   Outcome again = lossdb({"copy", a, server});
   EXPECT_EQ(again.exit, 1);
   EXPECT_NE(again.err.find("holds rows already"), std::string::npos) << again.err;

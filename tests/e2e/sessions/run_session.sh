@@ -480,6 +480,55 @@ P_Totalen|1|7|
 EOF
 }
 
+# Two workstations on one belastingplichtige: A posts a line for 7 and
+# leaves its window open; B opens 7 meanwhile, sees A's line, adds one of its
+# own and closes, storing the total of both; then A closes, and its closing
+# counts the lines again: both lines are kept and both hosts read the total
+# of both.
+case_two_workstations_one_belastingplichtige() {
+  make_household "$db"
+  local posted="$work/a-posted" b_done="$work/b-done"
+  add window key:INSERT; line "Verlies van A" 700
+  add "signal:$(winpath "$posted")" "wait-file:$(winpath "$b_done")" front no-dialog key:F12 exit
+  (who=a; drive "${steps[@]}" -- "${host_args[@]}") >"$work/a-session.txt" 2>&1 &
+  local a_pid=$! waited=0
+  while [ ! -e "$posted" ] && kill -0 "$a_pid" 2>/dev/null && [ "$waited" -lt 480 ]; do
+    sleep 0.5
+    waited=$((waited + 1))
+  done
+  if [ ! -e "$posted" ]; then
+    touch "$b_done"
+    wait "$a_pid" || true
+    cat "$work/a-session.txt"
+    fail "workstation A did not post its line"
+  fi
+  local b_status=0
+  (who=b; drive window key:INSERT "type:Verlies van B" key:ENTER key:ENTER type:200 key:ENTER key:ENTER \
+    no-dialog key:F12 exit -- "${host_args[@]}") || b_status=$?
+  touch "$b_done"
+  local a_status=0
+  wait "$a_pid" || a_status=$?
+  cat "$work/a-session.txt"
+  [ "$b_status" -eq 0 ] || fail "workstation B's session went wrong"
+  [ "$a_status" -eq 0 ] || fail "workstation A's session went wrong"
+  local both
+  for both in "$work/b-host.out" "$work/a-host.out"; do
+    expect_same "$(basename "$both")" "$both" <<'EOF'
+LastDeclarant=1
+B_Totalen.VERLIEZEN=900.00
+P_Totalen.VERLIEZEN=<null>
+EOF
+  done
+  expect_pxlib "$tables" <<'EOF'
+Verliezen|1|3|Verlies van nummer 3|100.00|1
+Verliezen|2|7|Verlies van A|700.00|1
+Verliezen|3|7|Verlies van B|200.00|1
+B_Totalen|1|3|100.00
+B_Totalen|2|7|900.00
+P_Totalen|1|7|
+EOF
+}
+
 # Two calls in one load of the library: the second gets a fresh window on
 # its first page with the first caption, and sees the first call's line.
 case_two_calls() {
