@@ -94,6 +94,7 @@
 #include "platform/engine/database.h"
 #include "platform/engine/sql.h"
 #include "platform/engine/table.h"
+#include "platform/odbc/connection.h"
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
 #include "src/store/declarant_view.h"
@@ -282,6 +283,29 @@ void make_data(const std::string& dir, int64_t lines) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("making the data failed");
 }
 
+// With --server our side works on the database server of the ODBC data
+// source VZ_PG_DSN_NATIVE instead of the Paradox files: the host's four
+// tables there are replaced by a copy of ours (lossdb copy), in a child
+// process as make_data works. Returns the alias value naming the source.
+std::string copy_to_server(const std::string& dir) {
+  const char* dsn = std::getenv("VZ_PG_DSN_NATIVE");
+  if (!dsn || !*dsn) fail("no database server: VZ_PG_DSN_NATIVE is not set (scripts/bench --server starts one)");
+  const std::string location = std::string("ODBC:") + dsn;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    {
+      odbc::Connection c(dsn, odbc::Settings{});
+      c.run("DROP TABLE IF EXISTS \"Belplichtige\", \"Verliezen\", \"B_Totalen\", \"P_Totalen\"", "drop");
+    }
+    lossdb::copy_tables(dir, location);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) fail("copying the data to the server failed");
+  return location;
+}
+
 // --- ours -------------------------------------------------------------------
 
 class QuietScreen : public store::Screen {
@@ -447,12 +471,14 @@ void peer_call(const std::string& path, const Mode& mode, int32_t id, int rep, O
 int main(int argc, char** argv) {
   std::vector<std::string> args;
   int runs = 1;
+  bool server = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--runs=", 0) == 0) runs = std::atoi(a.c_str() + 7);
+    else if (a == "--server") server = true;
     else args.push_back(a);
   }
-  if (args.empty()) fail("usage: engine_view_bench LINES [REPS] [ours|sqlite|delete|truncate|persist|wal] [--runs=N]");
+  if (args.empty()) fail("usage: engine_view_bench LINES [REPS] [ours|sqlite|delete|truncate|persist|wal] [--runs=N] [--server]");
   const int64_t lines = std::atoll(args[0].c_str());
   const int reps = args.size() > 1 ? std::atoi(args[1].c_str()) : 15;
   const std::string only = args.size() > 2 ? args[2] : "";
@@ -469,11 +495,12 @@ int main(int argc, char** argv) {
   if (!mkdtemp(pattern)) fail("cannot make a directory in /tmp");
   const std::string dir = pattern;
   make_data(dir, lines);
+  const std::string place = server ? copy_to_server(dir) : dir;
   const int32_t id = static_cast<int32_t>(std::max<int64_t>(1, lines / 10) / 2 + 1);  // one in the middle
   const bool with_ours = sides.front() == 0;
   std::vector<std::map<std::string, Stat>> stats(kModeCount + 1);
   {
-    std::unique_ptr<Ours> library = with_ours ? std::make_unique<Ours>(dir, id) : nullptr;
+    std::unique_ptr<Ours> library = with_ours ? std::make_unique<Ours>(place, id) : nullptr;
     // Our memory first, while SQLite has not yet run in this process.
     if (library) {
       Ops alone("ours alone");
