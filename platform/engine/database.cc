@@ -125,6 +125,8 @@ class DirectoryDatabase : public Database {
 
 }  // namespace
 
+void keep_while_scoped(const std::shared_ptr<Table>& table) { kept_tables().hold(table); }
+
 KeepTablesOpen::KeepTablesOpen() { ++kept_tables().depth; }
 
 KeepTablesOpen::~KeepTablesOpen() {

@@ -56,4 +56,9 @@ class KeepTablesOpen {
   KeepTablesOpen& operator=(const KeepTablesOpen&) = delete;
 };
 
+// Holds the table until the last KeepTablesOpen scope ends; nothing when none
+// is alive. A server database keeps its tables, and with them its connection,
+// this way.
+void keep_while_scoped(const std::shared_ptr<Table>& table);
+
 }  // namespace engine

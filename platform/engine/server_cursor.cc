@@ -8,7 +8,8 @@
 namespace engine {
 namespace {
 
-constexpr int kPage = 64;  // rows read ahead by a step forward
+constexpr int kPage = 64;        // rows read ahead by a step forward
+constexpr size_t kSeen = 1024;   // rows of a walk kept for going back to them
 
 // What stands for null in a sort key, behind the flag that puts nulls first.
 std::string zero_of(FieldType type) {
@@ -189,6 +190,7 @@ bool ServerCursor::first() {
   std::optional<Row> keep = current_;
   current_.reset();
   std::vector<Row> found = rows(Toward::Start, kPage);
+  remember(found, true);
   if (found.empty()) {
     current_ = keep;
     return false;
@@ -204,6 +206,7 @@ bool ServerCursor::last() {
   std::optional<Row> keep = current_;
   current_.reset();
   std::vector<Row> found = rows(Toward::End, 1);
+  remember(found, true);
   ahead_.clear();
   ahead_complete_ = false;
   if (found.empty()) {
@@ -223,6 +226,7 @@ bool ServerCursor::next() {
     return true;
   }
   std::vector<Row> found = rows(Toward::After, kPage);
+  remember(found, false);
   if (found.empty()) return false;
   place(found.front());
   ahead_.assign(found.begin() + 1, found.end());
@@ -234,6 +238,7 @@ bool ServerCursor::next() {
 bool ServerCursor::prior() {
   if (!current_) return last();
   std::vector<Row> found = rows(Toward::Before, 1);
+  remember(found, false);
   if (found.empty()) return false;
   ahead_.clear();
   ahead_complete_ = false;
@@ -255,6 +260,7 @@ bool ServerCursor::seek(const Value& key) {
   std::optional<Row> keep = current_;
   current_.reset();
   std::vector<Row> found = rows(Toward::Start, 1, condition, params);
+  remember(found, true);
   ahead_.clear();
   ahead_complete_ = false;
   if (found.empty()) {
@@ -271,19 +277,36 @@ Record ServerCursor::record() const {
 }
 
 // The key fields' values, each as its text, with a mark for null.
-std::string ServerCursor::bookmark() const {
-  if (!current_) return {};
+std::string ServerCursor::bookmark() const { return current_ ? bookmark_of(*current_) : std::string(); }
+
+std::string ServerCursor::bookmark_of(const Record& record) const {
   std::string out;
   for (int i = 0; i < schema_->key_fields; ++i) {
-    std::optional<std::string> t = value_text(current_->get(i), *schema_, schema_->fields[i]);
+    std::optional<std::string> t = value_text(record.get(i), *schema_, schema_->fields[i]);
     out += t ? "v" + *t : std::string("n");
     out += '\x1f';
   }
   return out;
 }
 
+void ServerCursor::remember(const std::vector<Row>& rows, bool new_walk) {
+  if (new_walk || seen_changes_ != table_->changes() || seen_.size() + rows.size() > kSeen) seen_.clear();
+  seen_changes_ = table_->changes();
+  for (const Row& r : rows)
+    if (seen_.size() < kSeen) seen_.emplace(bookmark_of(r), r);
+}
+
 bool ServerCursor::go_to(const std::string& bookmark) {
   if (bookmark.empty()) return false;
+  if (seen_changes_ == table_->changes()) {
+    auto hit = seen_.find(bookmark);
+    if (hit != seen_.end()) {
+      ahead_.clear();
+      ahead_complete_ = false;
+      place(hit->second);
+      return true;
+    }
+  }
   std::string where;
   std::vector<odbc::Text> params;
   size_t at = 0;

@@ -8,6 +8,7 @@
 // (DBIERR_LOCKED), not overwritten; a row another transaction holds is
 // waited for up to the lock time-out.
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,10 @@ class ServerCursor : public Cursor {
   void key_condition(std::string& where, std::vector<odbc::Text>& params, const Record& record) const;
   std::string param(int field) const;
   void place(Row row);
+  std::string bookmark_of(const Record& record) const;
+  // Rows of the last walk by their bookmarks, for go_to() without a round
+  // trip; forgotten at a new walk and at any change made here.
+  void remember(const std::vector<Row>& rows, bool new_walk);
   std::string label() const { return table_->name(); }
 
   std::shared_ptr<ServerTable> table_;
@@ -70,6 +75,8 @@ class ServerCursor : public Cursor {
   std::deque<Row> ahead_;  // the rows after current_, read with it
   uint64_t ahead_changes_ = 0;
   bool ahead_complete_ = false;  // ahead_ holds every row to the range's end
+  std::map<std::string, Row> seen_;
+  uint64_t seen_changes_ = 0;
 };
 
 }  // namespace engine

@@ -102,7 +102,10 @@ std::shared_ptr<Table> ServerDatabase::open_table(const std::string& name) {
   const std::string key = upper_name(table_stem(name));
   auto it = open_.find(key);
   if (it != open_.end())
-    if (auto table = it->second.lock()) return table;
+    if (auto table = it->second.lock()) {
+      keep_while_scoped(table);
+      return table;
+    }
   std::shared_ptr<ServerTable> table;
   auto known = known_.find(key);
   if (known != known_.end()) {
@@ -112,6 +115,9 @@ std::shared_ptr<Table> ServerDatabase::open_table(const std::string& name) {
     known_[key] = Known{table->server_name(), table->schema()};
   }
   open_[key] = table;
+  // Kept for the window's length, as the tables in a directory are: the
+  // connection then lasts from the opening until the window closes.
+  keep_while_scoped(table);
   return table;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/engine/sql/executor.h"
 #include "platform/engine/sql/parser.h"
 #include "platform/engine/server_database.h"
+#include "platform/engine/server_table.h"
 #include "platform/engine/server_types.h"
 #include "platform/engine/sql/server_sql.h"
 
@@ -119,6 +120,8 @@ class ServerStatement : public Statement {
       return s.rows_changed();
     });
     db_->save("De opdracht");
+    // Rows this process read ahead of the table are not used after the change.
+    if (auto* table = dynamic_cast<ServerTable*>(changed_table().get())) table->changed();
     return changed;
   }
 
@@ -153,6 +156,14 @@ class ServerStatement : public Statement {
   }
 
  private:
+  const std::shared_ptr<Table>& changed_table() const {
+    switch (parsed_->kind) {
+      case ast::Statement::Kind::Update: return parsed_->update->table.table;
+      case ast::Statement::Kind::Insert: return parsed_->insert->table.table;
+      default: return parsed_->remove->table.table;
+    }
+  }
+
   static FieldType type_for(Kind kind) {
     switch (kind) {
       case Kind::Int: return FieldType::Long;
