@@ -2,6 +2,7 @@
 
 #include "platform/engine/dbi.h"
 #include "platform/engine/directory_files.h"
+#include "platform/engine/host_tables.h"
 #include "platform/engine/names.h"
 #include "platform/engine/server_table.h"
 #include "platform/engine/server_types.h"
@@ -98,7 +99,26 @@ std::string ServerDatabase::server_name(const std::string& name) const {
                       DBIERR_NOSUCHTABLE);
 }
 
+const ServerDatabase::Known* ServerDatabase::known(const std::string& name) {
+  const std::string key = upper_name(table_stem(name));
+  auto it = known_.find(key);
+  if (it != known_.end()) return &it->second;
+  // The host's tables are read from the catalog together the first time,
+  // any other table by itself.
+  std::vector<std::string> stems{table_stem(name)};
+  if (!host_tables_read_) {
+    for (const auto& host : host_table_schemas()) stems.push_back(table_stem(host.name));
+    host_tables_read_ = true;
+  }
+  std::map<std::string, CatalogTable> found = read([&](odbc::Connection& c) { return read_catalog(c, stems); });
+  for (auto& [k, entry] : found) known_.emplace(k, Known{entry.server_name, entry.schema, entry.fault});
+  it = known_.find(key);
+  return it == known_.end() ? nullptr : &it->second;
+}
+
 std::shared_ptr<Table> ServerDatabase::open_table(const std::string& name) {
+  if (name.empty() || name.find_first_of("/\\:\"") != std::string::npos)
+    throw base::DbError("'" + name + "': not a table name");
   const std::string key = upper_name(table_stem(name));
   auto it = open_.find(key);
   if (it != open_.end())
@@ -106,14 +126,12 @@ std::shared_ptr<Table> ServerDatabase::open_table(const std::string& name) {
       keep_while_scoped(table);
       return table;
     }
-  std::shared_ptr<ServerTable> table;
-  auto known = known_.find(key);
-  if (known != known_.end()) {
-    table = std::make_shared<ServerTable>(shared_from_this(), known->second.server_name, known->second.schema);
-  } else {
-    table = ServerTable::open(shared_from_this(), server_name(name));
-    known_[key] = Known{table->server_name(), table->schema()};
-  }
+  const Known* k = known(name);
+  if (!k)
+    throw base::DbError(table_label(name) + ": table not found on the server (data source " + dsn_ + ")",
+                        DBIERR_NOSUCHTABLE);
+  if (!k->schema) throw base::DbError(k->fault, DBIERR_DAMAGED);
+  auto table = std::make_shared<ServerTable>(shared_from_this(), k->server_name, k->schema);
   open_[key] = table;
   // Kept for the window's length, as the tables in a directory are: the
   // connection then lasts from the opening until the window closes.
@@ -122,6 +140,7 @@ std::shared_ptr<Table> ServerDatabase::open_table(const std::string& name) {
 }
 
 bool ServerDatabase::table_exists(const std::string& name) const {
+  if (known_.count(upper_name(table_stem(name)))) return true;
   try {
     server_name(name);
     return true;
@@ -170,7 +189,6 @@ void ServerDatabase::create_table(const std::string& name, const TableSchema& sc
     return 0;
   });
   save(label);
-  known_.erase(upper_name(table));
 }
 
 }  // namespace engine

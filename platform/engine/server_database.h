@@ -72,8 +72,13 @@ class ServerDatabase : public Database, public std::enable_shared_from_this<Serv
   struct Known {
     std::string server_name;
     std::shared_ptr<const TableSchema> schema;
+    std::string fault;  // why the table cannot be used, when schema is empty
   };
+  // The table's entry, read from the catalog when it is not known yet;
+  // nullptr when the server has no such table.
+  const Known* known(const std::string& name);
   std::map<std::string, Known> known_;
+  bool host_tables_read_ = false;
 };
 
 std::string quoted(const std::string& identifier);

@@ -1,5 +1,7 @@
 #include "platform/engine/server_table.h"
 
+#include <map>
+
 #include "platform/engine/dbi.h"
 #include "platform/engine/names.h"
 #include "platform/engine/server_cursor.h"
@@ -13,48 +15,6 @@ struct CatalogIndex {
   bool primary = false;
   std::vector<std::string> fields;
 };
-
-std::vector<FieldDef> read_fields(odbc::Connection& c, const std::string& table, const std::string& label) {
-  odbc::Statement& s = c.statement(
-      "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity <> '' FROM pg_attribute a "
-      "WHERE a.attrelid = CAST(CAST(? AS text) AS regclass) AND a.attnum > 0 AND NOT a.attisdropped "
-      "ORDER BY a.attnum");
-  s.execute({quoted(table)}, label + ": de velden konden niet worden gelezen op de server");
-  std::vector<FieldDef> fields;
-  while (s.fetch()) {
-    const std::string name = s.get(0).value_or("");
-    const std::string type = s.get(1).value_or("");
-    const bool identity = s.get(2).value_or("0") == "1";
-    std::optional<FieldDef> f = field_from_server(name, type, identity);
-    if (!f) {
-      s.close();
-      throw base::DbError(label + ": field '" + name + "' has a type (" + type + ") this program cannot read",
-                          DBIERR_DAMAGED);
-    }
-    fields.push_back(*f);
-  }
-  s.close();
-  return fields;
-}
-
-std::vector<CatalogIndex> read_indexes(odbc::Connection& c, const std::string& table, const std::string& label) {
-  odbc::Statement& s = c.statement(
-      "SELECT c.relname, i.indisprimary, a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
-      "CROSS JOIN LATERAL unnest(CAST(i.indkey AS int2[])) WITH ORDINALITY AS k(attnum, n) "
-      "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
-      "WHERE i.indrelid = CAST(CAST(? AS text) AS regclass) ORDER BY i.indisprimary DESC, c.relname, k.n");
-  s.execute({quoted(table)}, label + ": de indexen konden niet worden gelezen op de server");
-  std::vector<CatalogIndex> out;
-  while (s.fetch()) {
-    const std::string name = s.get(0).value_or("");
-    if (out.empty() || out.back().name != name) {
-      out.push_back(CatalogIndex{name, s.get(1).value_or("0") == "1", {}});
-    }
-    out.back().fields.push_back(s.get(2).value_or(""));
-  }
-  s.close();
-  return out;
-}
 
 // The schema as the Paradox table has it: the primary key's fields first,
 // each secondary index under its own name (the server's carries the table's
@@ -91,15 +51,97 @@ std::shared_ptr<TableSchema> schema_from(const std::string& table, const std::st
   return schema;
 }
 
+// An array of text for a parameter: {"a","b"}.
+std::string text_array(const std::vector<std::string>& items) {
+  std::string out = "{";
+  for (size_t i = 0; i < items.size(); ++i) {
+    out += i ? ",\"" : "\"";
+    for (char c : items[i]) {
+      if (c == '"' || c == '\\') out += '\\';
+      out += c;
+    }
+    out += '"';
+  }
+  return out + "}";
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
 }  // namespace
 
-std::shared_ptr<ServerTable> ServerTable::open(std::shared_ptr<ServerDatabase> db, const std::string& server_name) {
-  const std::string label = server_name + ".db";
-  std::shared_ptr<TableSchema> schema = db->read([&](odbc::Connection& c) {
-    std::vector<FieldDef> fields = read_fields(c, server_name, label);
-    return schema_from(server_name, label, std::move(fields), read_indexes(c, server_name, label));
-  });
-  return std::make_shared<ServerTable>(std::move(db), server_name, std::move(schema));
+std::map<std::string, CatalogTable> read_catalog(odbc::Connection& c, const std::vector<std::string>& stems) {
+  std::vector<std::string> lowered;
+  for (const auto& s : stems) lowered.push_back(lower(s));
+  const odbc::Text names = text_array(lowered);
+  const std::string context = "De tabellen konden niet worden gelezen op de server";
+  // Every field of the tables asked for, by table.
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> types;  // relname -> (field, type)
+  std::map<std::string, std::vector<bool>> identities;
+  std::map<std::string, std::vector<FieldDef>> fields;
+  std::map<std::string, std::string> bad;  // a field of a type we cannot read
+  {
+    odbc::Statement& s = c.statement(
+        "SELECT c.relname, a.attname, format_type(a.atttypid, a.atttypmod), a.attidentity <> '' "
+        "FROM pg_class c JOIN pg_attribute a ON a.attrelid = c.oid "
+        "WHERE c.relkind IN ('r', 'p') AND c.relnamespace = CAST(current_schema() AS regnamespace) "
+        "AND lower(c.relname) = ANY (CAST(? AS text[])) AND a.attnum > 0 AND NOT a.attisdropped "
+        "ORDER BY c.relname, a.attnum");
+    s.execute({names}, context);
+    while (s.fetch()) {
+      const std::string table = s.get(0).value_or("");
+      const std::string name = s.get(1).value_or("");
+      const std::string type = s.get(2).value_or("");
+      std::optional<FieldDef> f = field_from_server(name, type, s.get(3).value_or("0") == "1");
+      if (f) fields[table].push_back(*f);
+      else if (!bad.count(table)) bad[table] = "field '" + name + "' has a type (" + type + ") this program cannot read";
+    }
+    s.close();
+  }
+  std::map<std::string, std::vector<CatalogIndex>> indexes;
+  {
+    odbc::Statement& s = c.statement(
+        "SELECT t.relname, c.relname, i.indisprimary, a.attname FROM pg_index i "
+        "JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_class t ON t.oid = i.indrelid "
+        "CROSS JOIN LATERAL unnest(CAST(i.indkey AS int2[])) WITH ORDINALITY AS k(attnum, n) "
+        "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = k.attnum "
+        "WHERE t.relnamespace = CAST(current_schema() AS regnamespace) AND lower(t.relname) = ANY (CAST(? AS text[])) "
+        "ORDER BY t.relname, i.indisprimary DESC, c.relname, k.n");
+    s.execute({names}, context);
+    while (s.fetch()) {
+      const std::string table = s.get(0).value_or("");
+      const std::string name = s.get(1).value_or("");
+      auto& list = indexes[table];
+      if (list.empty() || list.back().name != name) list.push_back(CatalogIndex{name, s.get(2).value_or("0") == "1", {}});
+      list.back().fields.push_back(s.get(3).value_or(""));
+    }
+    s.close();
+  }
+  std::map<std::string, CatalogTable> out;
+  for (auto& [table, f] : fields) {
+    const std::string label = table + ".db";
+    CatalogTable entry;
+    entry.server_name = table;
+    auto b = bad.find(table);
+    if (b != bad.end()) {
+      entry.fault = label + ": " + b->second;
+    } else {
+      try {
+        entry.schema = schema_from(table, label, f, indexes[table]);
+      } catch (const base::DbError& e) {
+        entry.fault = e.what();
+      }
+    }
+    // A name in the exact case asked for wins over one that differs in case only.
+    const std::string key = upper_name(table);
+    bool exact = false;
+    for (const auto& st : stems) exact = exact || st == table;
+    if (!out.count(key) || exact) out[key] = entry;
+  }
+  return out;
 }
 
 ServerTable::ServerTable(std::shared_ptr<ServerDatabase> db, std::string server_name,

@@ -1,6 +1,8 @@
 #pragma once
 // A table on the database server (see server_database.h) and its cursors.
 #include <cstdint>
+#include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -9,11 +11,21 @@
 
 namespace engine {
 
+// What the server's catalog says of one table: its name there and its
+// schema, or why it cannot be used.
+struct CatalogTable {
+  std::string server_name;
+  std::shared_ptr<const TableSchema> schema;
+  std::string fault;  // set when schema is not (DBIERR_DAMAGED)
+};
+
+// The fields, keys and indexes of the tables of these names (any letter
+// case) in two round trips, keyed by the name in capitals; a name the
+// server does not have is left out.
+std::map<std::string, CatalogTable> read_catalog(odbc::Connection& c, const std::vector<std::string>& stems);
+
 class ServerTable : public Table, public std::enable_shared_from_this<ServerTable> {
  public:
-  // Reads the table's fields, key and indexes from the server's catalog.
-  static std::shared_ptr<ServerTable> open(std::shared_ptr<ServerDatabase> db, const std::string& server_name);
-
   ServerTable(std::shared_ptr<ServerDatabase> db, std::string server_name, std::shared_ptr<const TableSchema> schema);
 
   const std::string& name() const override { return file_name_; }

@@ -162,6 +162,10 @@ TEST_F(ServerEngine, TheTotalsStatementSumsOneDeclarantsLinesOnTheServer) {
     ASSERT_EQ(c->save_changes(), 0);
   }
   engine::sql::prepare(db, "INSERT INTO B_Totalen (ID) VALUES (7), (9)")->execute();
+  // A cursor that walked the totals before the statement reads them anew after it.
+  auto shown = db->open_table("B_Totalen")->open_cursor("Index_Totalen");
+  ASSERT_TRUE(shown->first());
+  const std::string row_of_7 = shown->bookmark();
   // As the library writes it, with its blanks and the table in quotes.
   auto totals = engine::sql::prepare(db,
                                      "UPDATE B_Totalen.db SET VERLIEZEN = (SELECT SUM (Bedrag) FROM \"Verliezen.db\"\n"
@@ -171,6 +175,8 @@ TEST_F(ServerEngine, TheTotalsStatementSumsOneDeclarantsLinesOnTheServer) {
     totals->bind("IDNR", "1");
     EXPECT_EQ(totals->execute(), 1);
   }
+  ASSERT_TRUE(shown->go_to(row_of_7));
+  EXPECT_EQ(field(*shown, "VERLIEZEN"), Value(30.75));
   auto read = engine::sql::prepare(db, "SELECT ID, VERLIEZEN FROM B_Totalen ORDER BY ID");
   engine::sql::ResultSet rs = read->query();
   ASSERT_EQ(rs.rows.size(), 2u);
