@@ -65,7 +65,7 @@ Connection::~Connection() { disconnect(); }
   if (connection_lost(sqlstate)) broken_ = true;
   if (!broken_ && connected_ && dbc_) {
     SQLUINTEGER dead = SQL_CD_FALSE;
-    if (SQL_SUCCEEDED(SQLGetConnectAttr(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE)
+    if (SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE)
       broken_ = true;
   }
   if (broken_) in_transaction_ = false;
@@ -85,9 +85,9 @@ void Connection::connect() {
   SQLHDBC dbc = SQL_NULL_HDBC;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc))) fail(SQL_HANDLE_ENV, env_, context);
   dbc_ = dbc;
-  SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT,
+  SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(settings_.connect_timeout_s)), 0);
-  SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT,
+  SQLSetConnectAttrW(dbc, SQL_ATTR_CONNECTION_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(settings_.statement_timeout_s)), 0);
   // Only the name goes in: the login is the data source's own.
   std::u16string in = to_utf16("DSN=" + dsn_ + ";");
@@ -171,7 +171,7 @@ void Connection::run(const std::string& sql, const std::string& context) {
 }
 
 void Connection::set_autocommit(bool on) {
-  SQLRETURN rc = SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+  SQLRETURN rc = SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT,
                                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)), 0);
   if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_DBC, dbc_, "De transactie kon niet worden ingesteld");
 }
@@ -203,7 +203,7 @@ void Connection::rollback() {
   in_transaction_ = false;
   if (broken_) return;
   SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
-  SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0);
+  SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0);
 }
 
 }  // namespace odbc

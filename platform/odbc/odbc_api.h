@@ -1,5 +1,7 @@
 #pragma once
-// The system's ODBC headers, with what Windows needs before them.
+// The system's ODBC headers, with what Windows needs before them. Every
+// call whose name has an ANSI and a wide form goes to the wide one (...W):
+// in Wine 8.0 most explicit ANSI entry points are stubs that abort.
 #ifdef _WIN32
 #include <windows.h>
 #endif

@@ -13,7 +13,7 @@ Statement::Statement(Connection& connection, const std::string& sql) : connectio
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection_.dbc_, &stmt)))
     connection_.fail(SQL_HANDLE_DBC, connection_.dbc_, context);
   handle_ = stmt;
-  SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+  SQLSetStmtAttrW(stmt, SQL_ATTR_QUERY_TIMEOUT,
                  reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connection_.settings_.statement_timeout_s)), 0);
   std::u16string text = to_utf16(sql);
   if (!SQL_SUCCEEDED(SQLPrepareW(stmt, wide(text), static_cast<SQLINTEGER>(text.size())))) {
