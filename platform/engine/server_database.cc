@@ -33,6 +33,34 @@ odbc::Settings settings() {
 
 std::string table_label(const std::string& name) { return table_stem(name) + ".db"; }
 
+// What a user can do something with, from the driver's words for a failed
+// connection; empty when they say nothing we know.
+std::string connect_reason(const std::string& message) {
+  auto has = [&](const char* words) { return message.find(words) != std::string::npos; };
+  if (has("password authentication failed") || has("no password supplied") || has("authentication failed"))
+    return "de server weigert de aanmelding (gebruikersnaam of wachtwoord in de instellingen van de gegevensbron)";
+  if (has("database \"") && has("does not exist")) return "de database van de gegevensbron bestaat niet op de server";
+  if (has("Connection refused") || has("timeout expired") || has("could not connect") || has("Name or service not known") ||
+      has("could not translate host name") || has("No route to host"))
+    return "de databaseserver is niet bereikbaar; staat de server aan en is het netwerk in orde?";
+  if (has("Data source name not found") || has("[IM002]"))
+    return "deze gegevensbron is niet ingesteld in ODBC op deze computer";
+  return "";
+}
+
+// The connection, or a DbError that puts the reason in Dutch first.
+std::unique_ptr<odbc::Connection> connect_to(const std::string& dsn) {
+  try {
+    return std::make_unique<odbc::Connection>(dsn, settings());
+  } catch (const base::DbError& e) {
+    const std::string message = e.what();
+    const std::string reason = connect_reason(message);
+    const size_t colon = message.find(": ");
+    if (reason.empty() || colon == std::string::npos) throw;
+    throw base::DbError(message.substr(0, colon) + ": " + reason + " (" + message.substr(colon + 2) + ")", e.code());
+  }
+}
+
 }  // namespace
 
 bool names_data_source(const std::string& alias_value) {
@@ -55,7 +83,7 @@ std::shared_ptr<ServerDatabase> ServerDatabase::connect(const std::string& dsn, 
 
 ServerDatabase::ServerDatabase(const std::string& dsn, const std::string& location)
     : dsn_(dsn), location_(location),
-      connection_(std::make_unique<odbc::Connection>(dsn, settings())) {}
+      connection_(connect_to(dsn)) {}
 
 ServerDatabase::~ServerDatabase() {
   // Changes not saved yet are saved as a closing cursor saves them.
@@ -67,7 +95,10 @@ ServerDatabase::~ServerDatabase() {
 }
 
 odbc::Connection& ServerDatabase::connection() {
-  if (connection_->broken()) connection_->reconnect();
+  if (connection_->broken()) {
+    std::unique_ptr<odbc::Connection> fresh = connect_to(dsn_);
+    connection_ = std::move(fresh);
+  }
   return *connection_;
 }
 

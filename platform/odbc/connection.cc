@@ -17,7 +17,7 @@ bool connection_lost(const std::string& sqlstate) {
 // same words; one line reads better in a message box.
 std::string tidy(std::string text) {
   for (char& c : text)
-    if (c == '\n' || c == '\r') c = ' ';
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
@@ -131,18 +131,6 @@ void Connection::disconnect() {
     SQLFreeHandle(SQL_HANDLE_ENV, env_);
     env_ = nullptr;
   }
-}
-
-void Connection::reconnect() {
-  statements_.clear();
-  if (dbc_) {
-    if (connected_) SQLDisconnect(dbc_);
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
-    dbc_ = nullptr;
-  }
-  connected_ = false;
-  in_transaction_ = false;
-  connect();
 }
 
 Statement& Connection::statement(const std::string& sql) {

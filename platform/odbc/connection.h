@@ -12,7 +12,7 @@
 // driver); a statement casts its parameters to the types it needs. Every
 // failure throws base::DbError: the caller's context in Dutch, then what the
 // server said; the error code comes from Settings::classify. A connection the
-// server dropped is marked broken() and reconnect() makes it anew.
+// server dropped is marked broken(); the caller then makes a new one.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -71,8 +71,7 @@ class Connection {
 
   const std::string& dsn() const { return dsn_; }
 
-  // Prepared once and kept while the connection lasts; a reference is good
-  // until the next reconnect().
+  // Prepared once and kept while the connection lasts.
   Statement& statement(const std::string& sql);
   // Runs a statement without parameters or rows (SET, SAVEPOINT).
   void run(const std::string& sql, const std::string& context);
@@ -85,7 +84,6 @@ class Connection {
   void rollback();
 
   bool broken() const { return broken_; }
-  void reconnect();
 
   // Throws base::DbError for the diagnostics of a failed call on a handle.
   [[noreturn]] void fail(short handle_type, void* handle, const std::string& context);

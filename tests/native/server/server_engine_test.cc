@@ -258,10 +258,11 @@ TEST_F(ServerEngine, AServerThatCannotBeReachedOrRefusesSaysWhy) {
   struct Case {
     const char* native;
     const char* windows;
+    const char* reason;  // in Dutch, before the driver's own words
   };
-  const Case cases[] = {{"VZ_PG_DSN_DOWN_NATIVE", "VZ_PG_DSN_DOWN"},
-                        {"VZ_PG_DSN_BAD_PASSWORD_NATIVE", "VZ_PG_DSN_BAD_PASSWORD"},
-                        {"VZ_PG_DSN_NO_DATABASE_NATIVE", "VZ_PG_DSN_NO_DATABASE"}};
+  const Case cases[] = {{"VZ_PG_DSN_DOWN_NATIVE", "VZ_PG_DSN_DOWN", "de databaseserver is niet bereikbaar"},
+                        {"VZ_PG_DSN_BAD_PASSWORD_NATIVE", "VZ_PG_DSN_BAD_PASSWORD", "de server weigert de aanmelding"},
+                        {"VZ_PG_DSN_NO_DATABASE_NATIVE", "VZ_PG_DSN_NO_DATABASE", "de database van de gegevensbron bestaat niet"}};
   for (const Case& c : cases) {
     const std::string dsn = data_source(c.native, c.windows);
     if (dsn.empty()) continue;
@@ -271,7 +272,8 @@ TEST_F(ServerEngine, AServerThatCannotBeReachedOrRefusesSaysWhy) {
     } catch (const base::DbError& e) {
       const std::string message = e.what();
       EXPECT_EQ(e.code(), engine::DBIERR_SERVER) << message;
-      EXPECT_NE(message.find(dsn), std::string::npos) << message;
+      EXPECT_NE(message.find("Verbinding met de ODBC-gegevensbron '" + dsn + "' mislukt: " + c.reason), std::string::npos)
+          << message;
       EXPECT_EQ(message.find("not-the-password"), std::string::npos) << message;
       EXPECT_EQ(message.find("DSN="), std::string::npos) << message;
     }
