@@ -192,7 +192,8 @@ void ServerDatabase::create_table(const std::string& name, const TableSchema& sc
   std::string create = "CREATE TABLE " + quoted(table) + " (";
   for (const FieldDef& f : schema.fields) {
     // Text sorts and compares by its bytes, as in the Paradox tables.
-    create += quoted(f.name) + " " + server_column_type(named, f) + (f.type == FieldType::Alpha ? " COLLATE \"C\"" : "") + ", ";
+    const char* collation = f.type == FieldType::Alpha ? " COLLATE \"C\"" : "";
+    create += quoted(f.name) + " " + server_column_type(named, f) + collation + ", ";
   }
   std::string key;
   for (int i = 0; i < schema.key_fields; ++i) key += (i ? ", " : "") + quoted(schema.fields[i].name);

@@ -159,8 +159,8 @@ void Connection::run(const std::string& sql, const std::string& context) {
 }
 
 void Connection::set_autocommit(bool on) {
-  SQLRETURN rc = SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT,
-                                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)), 0);
+  const SQLULEN mode = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
+  SQLRETURN rc = SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0);
   if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_DBC, dbc_, "De transactie kon niet worden ingesteld");
 }
 

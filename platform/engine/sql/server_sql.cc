@@ -73,7 +73,10 @@ class Writer {
   }
 
   std::string binary(const ast::Expr& e, const char* op) {
-    if (e.kind == Kind::Float && (e.op == ast::Op::Add || e.op == ast::Op::Sub || e.op == ast::Op::Mul || e.op == ast::Op::Div)) {
+    const bool arithmetic =
+        e.op == ast::Op::Add || e.op == ast::Op::Sub || e.op == ast::Op::Mul || e.op == ast::Op::Div;
+    // Arithmetic the statement does in floating point (any division) is done so there too.
+    if (e.kind == Kind::Float && arithmetic) {
       std::string a = as_float(*e.args[0]);
       return "(" + a + " " + op + " " + as_float(*e.args[1]) + ")";
     }

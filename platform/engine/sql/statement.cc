@@ -108,7 +108,9 @@ class ServerStatement : public Statement {
     bind_statement(*parsed_, executor, values_);
     const ServerText lock = server_lock_text(*parsed_);
     const ServerText text = server_text(*parsed_);
-    const std::string context = "De opdracht kon niet worden uitgevoerd op de databaseserver";
+    // "B_Totalen.db: ...": the message names the table, as the engine's do.
+    const std::string context =
+        changed_table()->name() + ": de opdracht kon niet worden uitgevoerd op de databaseserver";
     const int64_t changed = db_->change([&](odbc::Connection& c) {
       if (!lock.sql.empty()) {
         odbc::Statement& s = c.statement(lock.sql);
@@ -119,7 +121,7 @@ class ServerStatement : public Statement {
       s.execute(text.params, context);
       return s.rows_changed();
     });
-    db_->save("De opdracht");
+    db_->save(changed_table()->name());
     // Rows this process read ahead of the table are not used after the change.
     if (auto* table = dynamic_cast<ServerTable*>(changed_table().get())) table->changed();
     return changed;
@@ -142,7 +144,8 @@ class ServerStatement : public Statement {
     out.columns = select.column_names;
     out.rows = db_->read([&](odbc::Connection& c) {
       odbc::Statement& s = c.statement(text.sql);
-      s.execute(text.params, "De opdracht kon niet worden uitgevoerd op de databaseserver");
+      s.execute(text.params,
+                select.from.table->name() + ": de opdracht kon niet worden uitgevoerd op de databaseserver");
       std::vector<std::vector<Value>> rows;
       while (s.fetch()) {
         std::vector<Value> row;

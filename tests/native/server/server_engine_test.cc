@@ -260,9 +260,10 @@ TEST_F(ServerEngine, AServerThatCannotBeReachedOrRefusesSaysWhy) {
     const char* windows;
     const char* reason;  // in Dutch, before the driver's own words
   };
-  const Case cases[] = {{"VZ_PG_DSN_DOWN_NATIVE", "VZ_PG_DSN_DOWN", "de databaseserver is niet bereikbaar"},
-                        {"VZ_PG_DSN_BAD_PASSWORD_NATIVE", "VZ_PG_DSN_BAD_PASSWORD", "de server weigert de aanmelding"},
-                        {"VZ_PG_DSN_NO_DATABASE_NATIVE", "VZ_PG_DSN_NO_DATABASE", "de database van de gegevensbron bestaat niet"}};
+  const Case cases[] = {
+      {"VZ_PG_DSN_DOWN_NATIVE", "VZ_PG_DSN_DOWN", "de databaseserver is niet bereikbaar"},
+      {"VZ_PG_DSN_BAD_PASSWORD_NATIVE", "VZ_PG_DSN_BAD_PASSWORD", "de server weigert de aanmelding"},
+      {"VZ_PG_DSN_NO_DATABASE_NATIVE", "VZ_PG_DSN_NO_DATABASE", "de database van de gegevensbron bestaat niet"}};
   for (const Case& c : cases) {
     const std::string dsn = data_source(c.native, c.windows);
     if (dsn.empty()) continue;
@@ -279,7 +280,8 @@ TEST_F(ServerEngine, AServerThatCannotBeReachedOrRefusesSaysWhy) {
     }
   }
   // A name that would add settings of its own to the connection is refused.
-  for (const char* bad : {"X;UID=someone", "{X}", "X=Y", ""}) EXPECT_THROW(Database::open_location(std::string("ODBC:") + bad), base::DbError) << bad;
+  for (const char* bad : {"X;UID=someone", "{X}", "X=Y", ""})
+    EXPECT_THROW(Database::open_location(std::string("ODBC:") + bad), base::DbError) << bad;
 }
 
 TEST_F(ServerEngine, AConnectionTheServerDroppedIsMadeAnew) {
