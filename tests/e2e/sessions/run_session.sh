@@ -335,13 +335,12 @@ P_Totalen|1|7|
 EOF
 }
 
-# Two workstations on one directory: A posts a line for 7 and leaves its
-# window open; meanwhile B opens 3, types a line and closes with F12. A's
-# post let go of the tables, so B never waits for a lock (a wait would end
-# in a box after 5 s, as A holds on until B is done): no box, B's line is
-# stored with its amount, B's total follows, and then A closes as usual.
-case_two_workstations() {
-  make_household "$db"
+# Two workstations at once: A types a line for 7 ("Verlies van A", 700),
+# posts it and keeps its window open while B, given its host arguments,
+# types "Verlies van B", 200 and closes with F12; then A closes with F12.
+# Both sessions must end without a box; their host outputs are
+# a-host.out and b-host.out.
+two_workstations() {
   local posted="$work/a-posted" b_done="$work/b-done"
   add window key:INSERT; line "Verlies van A" 700
   add "signal:$(winpath "$posted")" "wait-file:$(winpath "$b_done")" front no-dialog key:F12 exit
@@ -359,13 +358,23 @@ case_two_workstations() {
   fi
   local b_status=0
   (who=b; drive window key:INSERT "type:Verlies van B" key:ENTER key:ENTER type:200 key:ENTER key:ENTER \
-    no-dialog key:F12 exit -- --db "$host_db" --id 3 --declarant 1 --rect 0 0 800 600) || b_status=$?
+    no-dialog key:F12 exit -- "$@") || b_status=$?
   touch "$b_done"
   local a_status=0
   wait "$a_pid" || a_status=$?
   cat "$work/a-session.txt"
   [ "$b_status" -eq 0 ] || fail "workstation B's session went wrong"
   [ "$a_status" -eq 0 ] || fail "workstation A's session went wrong"
+}
+
+# Two workstations on one directory: A posts a line for 7 and leaves its
+# window open; meanwhile B opens 3, types a line and closes with F12. A's
+# post let go of the tables, so B never waits for a lock (a wait would end
+# in a box after 5 s, as A holds on until B is done): no box, B's line is
+# stored with its amount, B's total follows, and then A closes as usual.
+case_two_workstations() {
+  make_household "$db"
+  two_workstations --db "$host_db" --id 3 --declarant 1 --rect 0 0 800 600
   expect_same "B's host.exe output" "$work/b-host.out" <<'EOF'
 LastDeclarant=1
 B_Totalen.VERLIEZEN=300.00
@@ -487,30 +496,7 @@ EOF
 # of both.
 case_two_workstations_one_belastingplichtige() {
   make_household "$db"
-  local posted="$work/a-posted" b_done="$work/b-done"
-  add window key:INSERT; line "Verlies van A" 700
-  add "signal:$(winpath "$posted")" "wait-file:$(winpath "$b_done")" front no-dialog key:F12 exit
-  (who=a; drive "${steps[@]}" -- "${host_args[@]}") >"$work/a-session.txt" 2>&1 &
-  local a_pid=$! waited=0
-  while [ ! -e "$posted" ] && kill -0 "$a_pid" 2>/dev/null && [ "$waited" -lt 480 ]; do
-    sleep 0.5
-    waited=$((waited + 1))
-  done
-  if [ ! -e "$posted" ]; then
-    touch "$b_done"
-    wait "$a_pid" || true
-    cat "$work/a-session.txt"
-    fail "workstation A did not post its line"
-  fi
-  local b_status=0
-  (who=b; drive window key:INSERT "type:Verlies van B" key:ENTER key:ENTER type:200 key:ENTER key:ENTER \
-    no-dialog key:F12 exit -- "${host_args[@]}") || b_status=$?
-  touch "$b_done"
-  local a_status=0
-  wait "$a_pid" || a_status=$?
-  cat "$work/a-session.txt"
-  [ "$b_status" -eq 0 ] || fail "workstation B's session went wrong"
-  [ "$a_status" -eq 0 ] || fail "workstation A's session went wrong"
+  two_workstations "${host_args[@]}"
   local both
   for both in "$work/b-host.out" "$work/a-host.out"; do
     expect_same "$(basename "$both")" "$both" <<'EOF'

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 namespace durabilitytest {
@@ -83,6 +84,23 @@ void Pipe::close_write() {
 void Pipe::close_read() {
   if (fds_[0] >= 0) ::close(fds_[0]);
   fds_[0] = -1;
+}
+
+std::vector<int> run_together(int processes, const std::function<int(int)>& body) {
+  Pipe gate;  // all start together, when the parent closes it
+  std::vector<std::unique_ptr<Child>> children;
+  for (int i = 0; i < processes; ++i) {
+    children.push_back(std::make_unique<Child>([&, i] {
+      gate.close_write();
+      int64_t v;
+      gate.receive(v);
+      return body(i);
+    }));
+  }
+  gate.close_write();
+  std::vector<int> codes;
+  for (auto& c : children) codes.push_back(c->wait());
+  return codes;
 }
 
 int env_int(const char* name, int fallback) {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace durabilitytest {
 
@@ -47,6 +48,10 @@ class Pipe {
  private:
   int fds_[2] = {-1, -1};
 };
+
+// Processes started together, each running body(i) for its number i; their
+// exit statuses in order. The parent must hold no open table or connection.
+std::vector<int> run_together(int processes, const std::function<int(int)>& body);
 
 int env_int(const char* name, int fallback);
 

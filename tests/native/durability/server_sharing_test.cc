@@ -6,8 +6,6 @@
 // the private cluster (see tests/native/server/server_fixture.h).
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
 #include <vector>
 
 #include "tests/native/durability/child_process.h"
@@ -17,39 +15,20 @@
 namespace durabilitytest {
 namespace {
 
-// Processes started together, each running body(i); the parent holds no
-// connection while it forks.
-std::vector<int> together(int processes, const std::function<int(int)>& body) {
-  Pipe gate;
-  std::vector<std::unique_ptr<Child>> children;
-  for (int i = 0; i < processes; ++i) {
-    children.push_back(std::make_unique<Child>([&, i] {
-      gate.close_write();
-      int64_t v;
-      gate.receive(v);
-      return body(i);
-    }));
-  }
-  gate.close_write();
-  std::vector<int> codes;
-  for (auto& c : children) codes.push_back(c->wait());
-  return codes;
-}
-
 class ServerSharing : public servertest::ServerTest {};
 
 TEST_F(ServerSharing, ConcurrentStatementsLoseNoIncrement) {
   const int rounds = env_int("VZ_SHARE_ROUNDS", 150);
   const std::string at = servertest::location();
   ASSERT_EQ(make_shared_total(at), 0);
-  EXPECT_EQ(together(3, [&](int) { return sql_incrementer(at, rounds); }), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(run_together(3, [&](int) { return sql_incrementer(at, rounds); }), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(shared_total(at), 3.0 * rounds);
 }
 
 TEST_F(ServerSharing, TwoWritersLoseNoUpdate) {
   const int rounds = env_int("VZ_SHARE_ROUNDS", 150);
   const std::string at = servertest::location();
-  EXPECT_EQ(together(2, [&](int i) { return declarant(at, i + 1, rounds); }), (std::vector<int>{0, 0}));
+  EXPECT_EQ(run_together(2, [&](int i) { return declarant(at, i + 1, rounds); }), (std::vector<int>{0, 0}));
   EXPECT_EQ(check_declarants(at, rounds), "");
 }
 
@@ -57,7 +36,7 @@ TEST_F(ServerSharing, TwoWritersOfOneLineLoseNoChange) {
   const int rounds = env_int("VZ_SHARE_ROUNDS", 150);
   const std::string at = servertest::location();
   ASSERT_EQ(make_shared_line(at), 0);
-  EXPECT_EQ(together(2, [&](int) { return incrementer(at, rounds); }), (std::vector<int>{0, 0}));
+  EXPECT_EQ(run_together(2, [&](int) { return incrementer(at, rounds); }), (std::vector<int>{0, 0}));
   EXPECT_EQ(first_amount(at), 2.0 * rounds);
 }
 
@@ -66,7 +45,7 @@ TEST_F(ServerSharing, TotalsOfClosingWorkstationsCountEveryLine) {
   const std::string at = servertest::location();
   ASSERT_EQ(make_shared_total(at), 0);
   const int workstations = env_int("VZ_SHARE_WORKSTATIONS", 3);
-  EXPECT_EQ(together(workstations, [&](int) { return closing_workstation(at, rounds); }),
+  EXPECT_EQ(run_together(workstations, [&](int) { return closing_workstation(at, rounds); }),
             std::vector<int>(workstations, 0));
   EXPECT_EQ(lines_of(at, 1), workstations * rounds);
   EXPECT_EQ(shared_total(at), 1.0 * workstations * rounds);

@@ -81,23 +81,6 @@ TEST(Sharing, TwoWritersOfOneLineLoseNoChange) {
   EXPECT_EQ(first_amount(dir.path()), 2.0 * rounds);
 }
 
-// Processes started together, each running body(i) for its number i.
-std::vector<int> run_together(int processes, const std::function<int(int)>& body) {
-  Pipe gate;  // all start together, when the parent closes it
-  std::vector<std::unique_ptr<Child>> children;
-  for (int i = 0; i < processes; ++i) {
-    children.push_back(std::make_unique<Child>([&, i] {
-      gate.close_write();
-      int64_t v;
-      gate.receive(v);
-      return body(i);
-    }));
-  }
-  gate.close_write();
-  std::vector<int> codes;
-  for (auto& c : children) codes.push_back(c->wait());
-  return codes;
-}
 
 // Three processes run the totals' kind of statement, a read-modify-write of
 // one row, at the same time: as if one ran after the other, every increment
