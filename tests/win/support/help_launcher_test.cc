@@ -4,39 +4,20 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
+#include "tests/win/support/help_association.h"
 #include "tests/win/support/scratch_folder.h"
 
 namespace {
 
+using support_test::HelpViewerAssociation;
 using support_test::ProcessesOf;
 using support_test::ReadFile;
+using support_test::ProgramFolderOfTest;
 using support_test::ScratchFolder;
 using support_test::WaitUntil;
-
-std::string ProgramFolder() {
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string s = self;
-  return s.substr(0, s.find_last_of('\\') + 1);
-}
-
-std::string GetDefault(const std::string& key) {
-  char value[512] = {};
-  LONG size = sizeof value;
-  if (RegQueryValueA(HKEY_LOCAL_MACHINE, key.c_str(), value, &size) != ERROR_SUCCESS) return {};
-  return value;
-}
-
-void SetDefault(const std::string& key, const std::string& value) {
-  HKEY h;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(h);
-}
 
 // The launcher hands the help file to the shell with the verb "Open"; the
 // shell starts the program that the .chm association names for that verb,
@@ -47,14 +28,12 @@ void SetDefault(const std::string& key, const std::string& value) {
 class HelpLauncherTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    help_ = ProgramFolder() + "Zentra.chm";
-    log_ = ProgramFolder() + "help_opened.txt";
-    viewer_ = ProgramFolder() + "support_standin_help_viewer.exe";
+    help_ = ProgramFolderOfTest() + "Zentra.chm";
+    log_ = ProgramFolderOfTest() + "help_opened.txt";
+    viewer_ = ProgramFolderOfTest() + "support_standin_help_viewer.exe";
     DeleteFileA(help_.c_str());
     DeleteFileA(log_.c_str());
-    old_association_ = GetDefault("Software\\Classes\\.chm");
-    SetDefault("Software\\Classes\\.chm", "VzSupportTestHelpFile");
-    SetDefault("Software\\Classes\\VzSupportTestHelpFile\\shell\\open\\command", "\"" + viewer_ + "\" \"%1\"");
+    association_ = std::make_unique<HelpViewerAssociation>("VzSupportTestHelpFile", viewer_);
     GetCurrentDirectoryA(MAX_PATH, saved_cwd_);
     decoy_ = scratch_.path() + "\\Zentra.chm";
     CloseHandle(CreateFileA(decoy_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
@@ -62,17 +41,14 @@ class HelpLauncherTest : public ::testing::Test {
   }
   void TearDown() override {
     SetCurrentDirectoryA(saved_cwd_);
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Classes\\VzSupportTestHelpFile");
-    if (old_association_.empty())
-      RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Classes\\.chm");
-    else
-      SetDefault("Software\\Classes\\.chm", old_association_);
+    association_.reset();
     DeleteFileA(help_.c_str());
     DeleteFileA(log_.c_str());
   }
 
   ScratchFolder scratch_;
-  std::string help_, log_, viewer_, decoy_, old_association_;
+  std::unique_ptr<HelpViewerAssociation> association_;
+  std::string help_, log_, viewer_, decoy_;
   char saved_cwd_[MAX_PATH] = {};
 };
 

@@ -6,36 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "src/window/hoofd.h"
+#include "tests/win/support/help_association.h"
 #include "tests/win/window/window_fixture.h"
 
 namespace windowtest {
 namespace {
-
-std::string ProgramFolder() {
-  char self[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string s = self;
-  return s.substr(0, s.find_last_of('\\') + 1);
-}
-
-std::string GetDefault(const std::string& key) {
-  char value[256] = {};
-  LONG size = sizeof value;
-  if (RegQueryValueA(HKEY_LOCAL_MACHINE, key.c_str(), value, &size) != ERROR_SUCCESS) return {};
-  return value;
-}
-
-void SetDefault(const std::string& key, const std::string& value) {
-  HKEY h;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(h);
-}
 
 class HelpTest : public WindowTest {
  protected:
@@ -43,21 +22,15 @@ class HelpTest : public WindowTest {
     WindowTest::SetUp();
     SetWindowInfo(800, 600, 20);
     AddBelastingplichtige(7, "Dhr. A. Jansen", "", "N");
-    help_ = ProgramFolder() + "Zentra.chm";
-    log_ = ProgramFolder() + "help_opened.txt";
+    help_ = support_test::ProgramFolderOfTest() + "Zentra.chm";
+    log_ = support_test::ProgramFolderOfTest() + "help_opened.txt";
     std::ofstream(help_) << "help";
     DeleteFileA(log_.c_str());
-    std::string viewer = ProgramFolder() + "window_standin_help_viewer.exe";
-    old_association_ = GetDefault("Software\\Classes\\.chm");
-    SetDefault("Software\\Classes\\.chm", "VzTestHelpFile");
-    SetDefault("Software\\Classes\\VzTestHelpFile\\shell\\open\\command", "\"" + viewer + "\" \"%1\"");
+    std::string viewer = support_test::ProgramFolderOfTest() + "window_standin_help_viewer.exe";
+    association_ = std::make_unique<support_test::HelpViewerAssociation>("VzTestHelpFile", viewer);
   }
   void TearDown() override {
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "Software\\Classes\\VzTestHelpFile");
-    if (old_association_.empty())
-      RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Classes\\.chm");
-    else
-      SetDefault("Software\\Classes\\.chm", old_association_);
+    association_.reset();
     DeleteFileA(help_.c_str());
     DeleteFileA(log_.c_str());
     WindowTest::TearDown();
@@ -83,7 +56,8 @@ class HelpTest : public WindowTest {
     EXPECT_TRUE(d.wait_until([&] { return GetForegroundWindow() == window; }, 15000));
   }
 
-  std::string help_, log_, old_association_;
+  std::unique_ptr<support_test::HelpViewerAssociation> association_;
+  std::string help_, log_;
 };
 
 TEST_F(HelpTest, F1OpensTheHelpFileFromTheGridAndFromTheOverview) {
