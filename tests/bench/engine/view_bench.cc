@@ -62,11 +62,21 @@
 // the runs. A median is the median of the runs' medians. scripts/bench runs all
 // sizes and prints the table.
 //
+// With VZ_BENCH_COLLECT=<operation> (e.g. "open view again"), a run under
+// valgrind --tool=callgrind --collect-atstart=no counts the instructions of
+// that operation alone, on every side that runs it (name one side to profile
+// one side).
+//
 // With VZ_BENCH_MARKS set, each timed operation is preceded on stderr by
 // "@@ <side>\t<operation>" and followed by "@@ -", so that a system-call trace
 // can be cut by operation (scripts/bench --syncs).
 #include <malloc.h>
 #include <sqlite3.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -123,6 +133,8 @@ void reset_peak() {
 
 const bool marking = std::getenv("VZ_BENCH_MARKS") != nullptr;
 
+const char* const collected = std::getenv("VZ_BENCH_COLLECT");
+
 void mark(const std::string& text) {
   if (!marking) return;
   const std::string line = "@@ " + text + "\n";
@@ -138,11 +150,13 @@ struct Sample {
   std::vector<double> micros;
   long peak_kib = 0;
   long growth_kib = 0;
-  void measure(const std::function<void()>& op) {
+  void measure(const std::function<void()>& op, bool collect) {
     reset_peak();
     const long before = status_kib("VmRSS:");
     const auto t0 = std::chrono::steady_clock::now();
+    if (collect) CALLGRIND_TOGGLE_COLLECT;
     op();
+    if (collect) CALLGRIND_TOGGLE_COLLECT;
     const auto t1 = std::chrono::steady_clock::now();
     const long peak = status_kib("VmHWM:");
     micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
@@ -157,7 +171,7 @@ class Ops {
   explicit Ops(std::string side) : side_(std::move(side)) {}
   void measure(const char* op, const std::function<void()>& fn) {
     mark(side_ + "\t" + op);
-    samples_[op].measure(fn);
+    samples_[op].measure(fn, collected && std::strcmp(collected, op) == 0);
     mark("-");
   }
   std::map<std::string, Sample>& samples() { return samples_; }
