@@ -331,6 +331,10 @@ ParadoxTable::Reading::Reading(ParadoxTable& table, bool whole_view) : table_(ta
   // A lock kept from an earlier step of a walk has shut saves out since the
   // files were found as they were read (see before_disk_read).
   if (table_.reading_ && !whole_view) return;
+  // A walk looks at the change counter at its first step only: its later
+  // steps read the same state of the files, and a block that must come from
+  // a file still looks again (before_disk_read).
+  if (table_.walk_looked_ && !whole_view) return;
   try {
     if (whole_view) {
       table_.hold_reader_lock();
@@ -342,6 +346,7 @@ ParadoxTable::Reading::Reading(ParadoxTable& table, bool whole_view) : table_(ta
       table_.hold_reader_lock();
       table_.catch_up();
     }
+    table_.walk_looked_ = table_.walks_ > 0;
   } catch (...) {
     if (table_.reading_) table_.lock_->unlock(LockFile::Lock::Reader);
     table_.reading_ = false;
@@ -395,12 +400,15 @@ void ParadoxTable::before_disk_read() {
     // Not kept for a walk: the step starts again and catches up first.
     lock_->unlock(LockFile::Lock::Reader);
     reading_ = false;
+    walk_looked_ = false;
     throw StaleRead(name_);
   }
 }
 
 void ParadoxTable::end_walk() {
-  if (walks_ > 0 && --walks_ == 0 && reading_depth_ == 0 && reading_) {
+  if (walks_ == 0 || --walks_ > 0) return;
+  walk_looked_ = false;
+  if (reading_depth_ == 0 && reading_) {
     lock_->unlock(LockFile::Lock::Reader);
     reading_ = false;
   }

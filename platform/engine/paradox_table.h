@@ -194,6 +194,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   int writer_holds_ = 0;  // statements that keep the writer lock (Table::Change)
   int views_ = 0;
   int walks_ = 0;  // open walks: a reader lock taken by a step is kept to their end
+  bool walk_looked_ = false;  // the open walks' first step found the files as read
   std::unique_ptr<Reading> view_;  // the outermost view's scope (last: it uses the lock)
 };
 
