@@ -154,24 +154,38 @@ void DataSet::begin_move() {
 
 void DataSet::end_move() {
   read_current();
+  announce_move();
+}
+
+void DataSet::announce_move() {
   notify_scrolled();
   run(after_scroll);
 }
 
+// A move and the reading of the row it lands on are one walk: the engine
+// looks at other programs' saves once for both, not at every step and read.
 void DataSet::first() {
   begin_move();
-  bool ok = do_first();
-  bof_ = true;
-  eof_ = !ok;
-  end_move();
+  {
+    Walk walk(*this);
+    bool ok = do_first();
+    bof_ = true;
+    eof_ = !ok;
+    read_current();
+  }
+  announce_move();
 }
 
 void DataSet::last() {
   begin_move();
-  bool ok = do_last();
-  eof_ = true;
-  bof_ = !ok;
-  end_move();
+  {
+    Walk walk(*this);
+    bool ok = do_last();
+    eof_ = true;
+    bof_ = !ok;
+    read_current();
+  }
+  announce_move();
 }
 
 void DataSet::next() { move_by(1); }
@@ -180,6 +194,7 @@ void DataSet::prior() { move_by(-1); }
 int DataSet::move_by(int distance) {
   begin_move();
   int moved = 0;
+  Walk walk(*this);
   if (!has_current_) {
     eof_ = bof_ = true;
   } else if (distance > 0) {
@@ -194,7 +209,9 @@ int DataSet::move_by(int distance) {
     if (moved < -distance) bof_ = true;
     moved = -moved;
   }
-  end_move();
+  read_current();
+  walk.end();
+  announce_move();
   return moved;
 }
 
@@ -396,6 +413,12 @@ void DataSet::reread_rows(const std::function<void()>& change) {
     }
     read_current();
   }
+  notify_changed();
+}
+
+void DataSet::row_placed() {
+  invalidate_positions();
+  read_current();
   notify_changed();
 }
 

@@ -175,12 +175,18 @@ class DataSet : public base::Component {
   class Walk {
    public:
     explicit Walk(DataSet& data_set) : data_set_(data_set) { data_set_.begin_walk(); }
-    ~Walk() { data_set_.end_walk(); }
+    ~Walk() { end(); }
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
+    // Ends the walk before the scope does (before the handlers run).
+    void end() {
+      if (open_) data_set_.end_walk();
+      open_ = false;
+    }
 
    private:
     DataSet& data_set_;
+    bool open_ = true;
   };
 
   // For derived data sets whose visible rows change under the current row
@@ -190,6 +196,9 @@ class DataSet : public base::Component {
   // change runs.
   void reset_rows(const std::function<void()>& change);
   void reread_rows(const std::function<void()>& change);
+  // The derived data set placed its cursor on a visible row itself (a
+  // search): that row becomes current and the controls are told.
+  void row_placed();
   // Derived destructors call this: releases the rows without any event.
   void close_for_destruction();
   void ensure_closed(const char* what) const;  // DbError naming the setting
@@ -216,6 +225,7 @@ class DataSet : public base::Component {
   const std::vector<std::string>& visible();
   void begin_move();  // settle, before_scroll
   void end_move();    // read the row, tell the controls, after_scroll
+  void announce_move();  // tell the controls, after_scroll
   bool hold_back();  // controls disabled: note the missed change, true
   void notify_changed();
   void notify_scrolled();
