@@ -224,6 +224,11 @@ bool TableCursor::seek(const Value& key) {
 Record TableCursor::record() const {
   return table_->reading([&]() -> Record {
     if (!current_) throw base::DbError(table_->name() + ": no current record");
+    if (kept_current()) {
+      seen_ = kept_.record->bytes();
+      seen_reloads_ = table_->reloads();
+      return *kept_.record;
+    }
     // Unchanged since the cursor came here: the entry in the file is the one it keeps.
     const bool unchanged = slot_.valid() && slot_generation_ == order().generation();
     paradox::Slot s = current_slot();
@@ -233,20 +238,34 @@ Record TableCursor::record() const {
                           : Record(table_->schema(), table_->record_of(index_, entry));
     seen_ = r.bytes();
     seen_reloads_ = table_->reloads();
+    kept_.entry = *current_;
+    kept_.order_generation = order().generation();
+    kept_.data_generation = table_->order_file(-1).generation();
+    kept_.record = r;
+    kept_.bookmark.clear();
     return r;
   });
+}
+
+bool TableCursor::kept_current() const {
+  return current_ && kept_.record && kept_.order_generation == order().generation() &&
+         kept_.data_generation == table_->order_file(-1).generation() && kept_.entry == *current_;
 }
 
 std::string TableCursor::bookmark() const {
   return table_->reading([&]() -> std::string {
     if (!current_) return "";
     paradox::Bytes record = this->record().bytes();
-    return to_hex(table_->keyed() ? table_->primary_key(record) : record);
+    if (!kept_.bookmark.empty()) return kept_.bookmark;
+    kept_.bookmark = to_hex(table_->keyed() ? table_->primary_key(record) : record);
+    return kept_.bookmark;
   });
 }
 
 bool TableCursor::go_to(const std::string& bookmark) {
   return table_->reading([&]() -> bool {
+    // Already there, and neither file changed since: nothing to find.
+    if (!bookmark.empty() && kept_current() && kept_.bookmark == bookmark) return true;
     paradox::Bytes bytes;
     if (!from_hex(bookmark, bytes) || bytes.empty()) return false;
     paradox::RecordFile& data = table_->order_file(-1);

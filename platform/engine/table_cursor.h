@@ -77,6 +77,21 @@ class TableCursor : public Cursor {
   // The record as record() last gave it, and the table's reload count then.
   mutable paradox::Bytes seen_;
   mutable uint64_t seen_reloads_ = 0;
+  // The record last read for the current entry, with the generations of the
+  // order and data files then: while neither file changed (a change of any
+  // cursor, or another program's save read in, moves them on), the steps of
+  // the data layer that ask for the same row again (is it visible, its
+  // bookmark, its fields) take it from here instead of from the blocks.
+  struct Kept {
+    paradox::Bytes entry;
+    uint64_t order_generation = 0;
+    uint64_t data_generation = 0;
+    std::optional<Record> record;
+    std::string bookmark;  // empty until asked for
+  };
+  mutable Kept kept_;
+  // Whether kept_ is the current entry's, read from the files as they are.
+  bool kept_current() const;
 };
 
 }  // namespace engine
