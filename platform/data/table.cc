@@ -53,6 +53,13 @@ void Table::set_index_name(const std::string& name) {
     index_name_ = name;
     return;
   }
+  // The same index again (as each opening links its tables anew): the rows
+  // and the current row stay as they are, and no control needs telling.
+  if (base::same_name(name, index_name_) && !link_outdated()) {
+    check_browse_mode();
+    index_name_ = name;
+    return;
+  }
   reread_rows([&] {
     cursor_->set_index(name);
     index_name_ = name;
@@ -201,7 +208,9 @@ bool Table::find_key(const Value& key) {
     }
   }
   if (found) {
-    DataSet::reread_rows(nullptr);  // picks the found row up and tells the controls
+    // Picks the found row up and tells the controls.
+    if (link_outdated()) DataSet::reread_rows(nullptr);
+    else row_placed();
     run(after_scroll);
   }
   return found;
