@@ -1,5 +1,6 @@
 #include "platform/data/filter.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -36,16 +37,32 @@ bool strict_number(const std::string& s, double& out) {
   size_t i = 0, n = s.size();
   while (i < n && s[i] == ' ') ++i;
   size_t start = i;
+  const bool negative = i < n && s[i] == '-';
   if (i < n && (s[i] == '-' || s[i] == '+')) ++i;
   bool digits = false;
-  while (i < n && is_digit(s[i])) { ++i; digits = true; }
+  bool fraction = false;
+  int64_t whole = 0;
+  size_t whole_digits = 0;
+  while (i < n && is_digit(s[i])) {
+    whole = whole * 10 + (s[i] - '0');
+    ++whole_digits;
+    ++i;
+    digits = true;
+  }
   if (i < n && s[i] == '.') {
+    fraction = true;
     ++i;
     while (i < n && is_digit(s[i])) { ++i; digits = true; }
   }
   size_t end = i;
   while (i < n && s[i] == ' ') ++i;
   if (!digits || i != n) return false;
+  // A whole number of up to 15 digits is exact as a double: no need for
+  // strtod, which a filter would otherwise call for every row it looks at.
+  if (!fraction && whole_digits <= 15) {
+    out = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+    return true;
+  }
   out = std::strtod(s.substr(start, end - start).c_str(), nullptr);
   return true;
 }
