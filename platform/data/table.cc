@@ -68,6 +68,9 @@ void Table::set_index_name(const std::string& name) {
 }
 
 void Table::set_filter(const std::string& expression) {
+  // The filter in force again (as each opening sets it): the rows stay as
+  // they are.
+  if (expression == filter_text_ && (!filtered_ || (filter_ready_ && expression == compiled_text_))) return;
   filter_text_ = expression;
   if (cursor_ && filtered_) reset_rows([this] { compile_filter(); });
 }
@@ -86,6 +89,7 @@ void Table::compile_filter() {
   Filter f = Filter::compile(filter_text_, cursor_->schema());
   filter_ = std::move(f);
   filter_ready_ = true;
+  compiled_text_ = filter_text_;
 }
 
 DataSource* Table::master_source() const { return master_link_->data_source(); }

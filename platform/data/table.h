@@ -127,6 +127,7 @@ class Table : public DataSet {
   std::unique_ptr<MasterLink> master_link_;
   Filter filter_;
   bool filter_ready_ = false;   // filter_ compiled for the open table
+  std::string compiled_text_;   // the text filter_ was compiled from
   bool link_applied_ = false;   // the rows are restricted to link_value_
   int link_column_ = -1;        // detail column compared with link_value_
   bool link_blocks_all_ = false;  // the master has no current row: nothing visible
