@@ -84,6 +84,7 @@ paradox::Slot TableCursor::current_slot() const {
 }
 
 void TableCursor::place_on(const paradox::Bytes& entry, const paradox::Slot& slot) {
+  at_start_ = false;
   current_ = entry;
   slot_ = slot;
   slot_generation_ = order().generation();
@@ -122,6 +123,7 @@ void TableCursor::set_index(const std::string& index_name) {
   index_ = index;
   range_.reset();
   current_.reset();
+  at_start_ = false;
   slot_ = {};
   if (record) table_->reading([&]() -> void { place_on_record(*record, near); });
 }
@@ -130,17 +132,24 @@ void TableCursor::set_range(const Value& key) {
   return table_->reading([&]() -> void {
     if (index_ < 0 && !table_->keyed()) throw base::DbError(table_->name() + ": a range needs an index");
     range_ = table_->first_field_key(index_, key);
+    at_start_ = false;
     if (!first()) current_.reset();
   });
 }
 
-void TableCursor::clear_range() { range_.reset(); }
+void TableCursor::clear_range() {
+  range_.reset();
+  at_start_ = false;
+}
 
 bool TableCursor::first() {
   return table_->reading([&]() -> bool {
+    if (at_start_ && current_ && start_generation_ == order().generation()) return true;
     paradox::Slot s = range_start();
     if (!s.valid()) return false;
     place_on(order().read(s), s);
+    at_start_ = true;
+    start_generation_ = order().generation();
     return true;
   });
 }

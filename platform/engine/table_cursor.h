@@ -90,6 +90,10 @@ class TableCursor : public Cursor {
     std::string bookmark;  // empty until asked for
   };
   mutable Kept kept_;
+  // first() placed the cursor on the first entry of its range while the
+  // order file was at this generation: first() again finds it there.
+  bool at_start_ = false;
+  uint64_t start_generation_ = 0;
   // Whether kept_ is the current entry's, read from the files as they are.
   bool kept_current() const;
 };
