@@ -3,6 +3,7 @@
 // engine cursor.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,36 @@ TEST_F(TableTest, IndexSwitchWhileOpenKeepsTheCurrentRow) {
   EXPECT_EQ(visible(lines).back(), "b1");
   EXPECT_THROW(lines.set_index_name("Geen_Index"), base::DbError);
   EXPECT_EQ(lines.index_name(), "index_verliezen");
+}
+
+// Each opening of the window links and filters its tables anew: setting
+// what is already in force changes neither the rows nor the current row,
+// while a setting that changes the rows starts at the first of them.
+TEST_F(TableTest, SettingsInForceAgainKeepTheRowsAndTheCurrentRow) {
+  bel.open();
+  link_lines();
+  lines.open();
+  lines.set_filter("Aangever = 1");
+  lines.set_filtered(true);
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    const char* current;  // after the setting
+    Texts rows;
+  };
+  const Case cases[] = {
+      {"the same index, in another spelling", [&] { lines.set_index_name("INDEX_Verliezen"); }, "a3", {"a1", "a3"}},
+      {"the same filter", [&] { lines.set_filter("Aangever = 1"); }, "a3", {"a1", "a3"}},
+      {"filtered again", [&] { lines.set_filtered(true); }, "a3", {"a1", "a3"}},
+      {"another filter", [&] { lines.set_filter("Aangever = 2"); }, "a2", {"a2"}},
+  };
+  for (const Case& c : cases) {
+    lines.first();
+    lines.next();
+    c.set();
+    EXPECT_EQ(lines.field_by_name("OMSCHRIJVING")->as_text(), c.current) << c.what;
+    EXPECT_EQ(visible(lines), c.rows) << c.what;
+  }
 }
 
 TEST_F(TableTest, FindKeyUnderMasterLinkStaysAmongTheLinkedRows) {

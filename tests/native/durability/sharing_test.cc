@@ -329,6 +329,74 @@ TEST_F(WriterLock, AWalkKeepsTheLockAStepTookAndEachStepSeesTheSavesBefore) {
   EXPECT_EQ(other.wait(), 0);
 }
 
+// A cursor that stands on a row keeps what it read of it only while the
+// files stay as read: another process's change of that row, or of the first
+// row of its range, is seen at the next step. A walk looks at the files at
+// its first step; one that found its blocks in the cache holds no lock, so
+// the other process saves meanwhile, and the first step after the walk sees
+// that save.
+TEST_F(WriterLock, AStandingCursorSeesAnotherProcesssChangesOfItsRowsAtItsNextStep) {
+  {
+    auto cursor = engine::Database::open_directory(dir_.path())->open_table("Verliezen")->open_cursor();
+    for (int i = 0; i < 3; ++i) cursor->insert(line(*cursor, 5, "regel " + std::to_string(i), 10 + i));
+    ASSERT_EQ(engine::DbiSaveChanges(cursor.get()), 0);
+  }
+  Pipe go, result;
+  Child other([&] {
+    go.close_write();
+    result.close_read();
+    auto db = engine::Database::open_directory(dir_.path());
+    auto cursor = db->open_table("Verliezen")->open_cursor("Index_Verliezen");
+    const int amount = cursor->schema().require_field("BEDRAG");
+    int64_t step = 0;
+    while (go.receive(step)) {
+      cursor->set_range(engine::Value(int64_t{5}));
+      if (!cursor->first()) return 1;
+      if (step == 0) {
+        engine::Record r = cursor->record();
+        r.set(amount, 77.0);
+        cursor->update(r);
+      } else if (step == 1) {
+        cursor->remove();
+      } else {
+        cursor->insert(line(*cursor, 5, "erbij", 40));
+      }
+      result.send(engine::DbiSaveChanges(cursor.get()));
+    }
+    return 0;
+  });
+  go.close_read();
+  result.close_write();
+  auto db = engine::Database::open_directory(dir_.path());
+  auto table = db->open_table("Verliezen");
+  auto cursor = table->open_cursor("Index_Verliezen");
+  const int text = cursor->schema().require_field("OMSCHRIJVING");
+  const int amount = cursor->schema().require_field("BEDRAG");
+  cursor->set_range(engine::Value(int64_t{5}));
+  ASSERT_TRUE(cursor->first());
+  ASSERT_EQ(cursor->record().get(amount).as_float(), 10.0);
+  auto other_step = [&](int64_t step) {
+    int64_t saved = -1;
+    go.send(step);
+    ASSERT_TRUE(result.receive(saved));
+    ASSERT_EQ(saved, 0) << "step " << step;
+  };
+  other_step(0);
+  EXPECT_EQ(cursor->record().get(amount).as_float(), 77.0) << "the row it stands on, changed elsewhere";
+  ASSERT_TRUE(cursor->first());
+  other_step(1);
+  ASSERT_TRUE(cursor->first());
+  EXPECT_EQ(cursor->record().get(text).as_text(), "regel 1") << "the range's first row was removed elsewhere";
+  EXPECT_EQ(cursor->count(), 2u);
+  table->begin_walk();
+  ASSERT_TRUE(cursor->first());
+  other_step(2);  // saved at once: the walk took no lock
+  table->end_walk();
+  EXPECT_EQ(cursor->count(), 3u) << "the first step after the walk";
+  go.close_write();
+  EXPECT_EQ(other.wait(), 0);
+}
+
 }  // namespace
 // Tables kept open for the length of a window (engine::KeepTablesOpen): a
 // closed cursor still saves, a reopening finds the same open table, a save by
