@@ -26,9 +26,33 @@ Datum logic_or(const Expr& e, const Env& env) {
   return Datum::boolean(false);
 }
 
+const Datum& column_ref(const Expr& e, const Env& env) {
+  static const Datum none;
+  if (e.depth < 0 || e.depth >= static_cast<int>(env.rows.size()) || !env.rows[e.depth])
+    throw base::DbError("Veld '" + e.name + "' heeft hier geen waarde (" + describe(e.pos) + ")");
+  const Row& row = *env.rows[e.depth];
+  if (e.field < 0 || e.field >= static_cast<int>(row.size())) return none;
+  return row[e.field];
+}
+
+// An operand's value, without a copy where it is a field, a literal or a
+// parameter (a comparison of every row only looks at them); anything else is
+// evaluated into scratch.
+const Datum& operand(const Expr& e, const Env& env, Datum& scratch) {
+  switch (e.op) {
+    case Op::Literal:
+    case Op::Parameter: return e.value;
+    case Op::Column: return column_ref(e, env);
+    default:
+      scratch = evaluate(e, env);
+      return scratch;
+  }
+}
+
 Datum comparison(const Expr& e, const Env& env) {
-  Datum a = evaluate(*e.args[0], env);
-  Datum b = evaluate(*e.args[1], env);
+  Datum scratch_a, scratch_b;
+  const Datum& a = operand(*e.args[0], env, scratch_a);
+  const Datum& b = operand(*e.args[1], env, scratch_b);
   if (a.is_null() || b.is_null()) return Datum::null();
   int c = compare(a, b);
   switch (e.op) {
@@ -41,13 +65,7 @@ Datum comparison(const Expr& e, const Env& env) {
   }
 }
 
-Datum column(const Expr& e, const Env& env) {
-  if (e.depth < 0 || e.depth >= static_cast<int>(env.rows.size()) || !env.rows[e.depth])
-    throw base::DbError("Veld '" + e.name + "' heeft hier geen waarde (" + describe(e.pos) + ")");
-  const Row& row = *env.rows[e.depth];
-  if (e.field < 0 || e.field >= static_cast<int>(row.size())) return Datum::null();
-  return row[e.field];
-}
+Datum column(const Expr& e, const Env& env) { return column_ref(e, env); }
 
 Datum with_position(const Expr& e, Datum (*f)(const Expr&, const Env&), const Env& env) {
   try {
