@@ -48,13 +48,12 @@ bool range_key(const Datum& key, const FieldDef& field, Value* out) {
   return true;
 }
 
-// Only the fields the statement reads; the others stay null.
-Row decode(const Record& record, const TableSchema& schema, const std::vector<char>& read_fields) {
-  Row row(schema.fields.size());
+// Only the fields the statement reads, into a row of the table's width
+// whose other fields stay null: one row serves the whole walk.
+void decode(const Record& record, const TableSchema& schema, const std::vector<char>& read_fields, Row& row) {
   for (size_t i = 0; i < schema.fields.size(); ++i)
     if (i >= read_fields.size() || read_fields[i])
       row[i] = from_field(record.get(static_cast<int>(i)), schema.fields[i].type);
-  return row;
 }
 
 void save(Cursor& cursor, const ast::TableRef& ref) {
@@ -111,9 +110,10 @@ void Executor::scan(const ast::TableRef& ref, const ast::AccessPath& path, const
     if (!range_key(evaluate(*path.key, env), schema.fields[path.field], &key)) return;
     cursor->set_range(key);
   }
+  Row row(schema.fields.size());
   for (bool ok = cursor->first(); ok; ok = cursor->next()) {
     Record record = cursor->record();
-    Row row = decode(record, schema, ref.read_fields);
+    decode(record, schema, ref.read_fields, row);
     env.rows.back() = &row;
     if (holds(where, env)) visit(row, record, *cursor);
   }
