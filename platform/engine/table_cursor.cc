@@ -242,9 +242,10 @@ Record TableCursor::record() const {
     const bool unchanged = slot_.valid() && slot_generation_ == order().generation();
     paradox::Slot s = current_slot();
     if (!s.valid()) throw base::DbError(table_->name() + ": the current record was deleted");
-    paradox::Bytes entry = unchanged ? *current_ : order().read(s);
-    Record r = index_ < 0 ? Record(table_->schema(), std::move(entry))
-                          : Record(table_->schema(), table_->record_of(index_, entry));
+    paradox::Bytes reread;
+    if (!unchanged) reread = order().read(s);
+    const paradox::Bytes& entry = unchanged ? *current_ : reread;
+    Record r = index_ < 0 ? Record(table_->schema(), entry) : Record(table_->schema(), table_->record_of(index_, entry));
     seen_ = r.bytes();
     seen_reloads_ = table_->reloads();
     kept_.entry = *current_;
