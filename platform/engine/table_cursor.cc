@@ -265,9 +265,12 @@ bool TableCursor::kept_current() const {
 std::string TableCursor::bookmark() const {
   return table_->reading([&]() -> std::string {
     if (!current_) return "";
-    paradox::Bytes record = this->record().bytes();
-    if (!kept_.bookmark.empty()) return kept_.bookmark;
-    kept_.bookmark = to_hex(table_->keyed() ? table_->primary_key(record) : record);
+    // Read once (record() keeps it); later asks take the kept text.
+    if (!kept_current()) this->record();
+    if (kept_.bookmark.empty()) {
+      const paradox::Bytes& record = kept_.record->bytes();
+      kept_.bookmark = to_hex(table_->keyed() ? table_->primary_key(record) : record);
+    }
     return kept_.bookmark;
   });
 }
