@@ -234,7 +234,6 @@ Record TableCursor::record() const {
   return table_->reading([&]() -> Record {
     if (!current_) throw base::DbError(table_->name() + ": no current record");
     if (kept_current()) {
-      seen_ = kept_.record->bytes();
       seen_reloads_ = table_->reloads();
       return *kept_.record;
     }
@@ -246,7 +245,6 @@ Record TableCursor::record() const {
     if (!unchanged) reread = order().read(s);
     const paradox::Bytes& entry = unchanged ? *current_ : reread;
     Record r = index_ < 0 ? Record(table_->schema(), entry) : Record(table_->schema(), table_->record_of(index_, entry));
-    seen_ = r.bytes();
     seen_reloads_ = table_->reloads();
     kept_.entry = *current_;
     kept_.order_generation = order().generation();
@@ -341,7 +339,7 @@ void TableCursor::insert(const Record& record) {
 }
 
 void TableCursor::update(const Record& record) {
-  const paradox::Bytes seen = seen_;
+  const paradox::Bytes seen = kept_.record ? kept_.record->bytes() : paradox::Bytes{};
   const uint64_t seen_reloads = seen_reloads_;
   changing([&] {
     paradox::Bytes old = this->record().bytes();

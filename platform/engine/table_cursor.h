@@ -74,11 +74,11 @@ class TableCursor : public Cursor {
   std::optional<paradox::Bytes> current_;  // the current entry in the order file
   mutable paradox::Slot slot_;
   mutable uint64_t slot_generation_ = 0;
-  // The record as record() last gave it, and the table's reload count then.
-  mutable paradox::Bytes seen_;
+  // The table's reload count when record() last gave a record (kept_.record).
   mutable uint64_t seen_reloads_ = 0;
-  // The record last read for the current entry, with the generations of the
-  // order and data files then: while neither file changed (a change of any
+  // The record record() last gave (an update compares it with the record as
+  // it is now, see update()), with the generations of the order and data
+  // files then: while neither file changed (a change of any
   // cursor, or another program's save read in, moves them on), the steps of
   // the data layer that ask for the same row again (is it visible, its
   // bookmark, its fields) take it from here instead of from the blocks.
