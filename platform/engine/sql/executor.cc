@@ -227,12 +227,16 @@ int64_t Executor::update(const ast::Update& u) {
     Record before, after;
   };
   std::vector<Change> changes;
+  // Every row the statement meets counts; a row whose new values are the
+  // ones it holds (a total counted again without a new line) is not written.
+  int64_t matched = 0;
   scan(u.table, u.path, u.where.get(), env, [&](const Row&, const Record& record, Cursor& cursor) {
     Record changed = record;
     for (const auto& a : u.assignments) store(changed, a.field, evaluate(*a.value, env));
-    changes.push_back({cursor.bookmark(), record, std::move(changed)});
+    ++matched;
+    if (changed.bytes() != record.bytes()) changes.push_back({cursor.bookmark(), record, std::move(changed)});
   });
-  if (changes.empty()) return 0;
+  if (changes.empty()) return matched;
   std::unique_ptr<Cursor> writer = u.table.table->open_cursor();
   // Where each written row now stands, to put it back if a later row fails.
   std::vector<std::pair<std::string, const Record*>> written;
@@ -250,7 +254,7 @@ int64_t Executor::update(const ast::Update& u) {
     throw;
   }
   save(*writer, u.table);
-  return static_cast<int64_t>(changes.size());
+  return matched;
 }
 
 int64_t Executor::insert(const ast::Insert& ins) {
