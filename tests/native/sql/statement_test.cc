@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "tests/native/sql/sql_tables.h"
 
@@ -132,6 +134,34 @@ TEST_F(Statements, ChangesAndWhatTheyLeave) {
     EXPECT_EQ(execute(c.text, c.params), c.changed) << c.text;
     EXPECT_EQ(query(c.check), c.after) << c.text;
   }
+}
+
+// An UPDATE whose new values are the ones the rows hold (the totals counted
+// again without a new line) counts those rows and writes nothing: the table's
+// files stay byte for byte as they were. One that changes a value writes it.
+TEST_F(Statements, AnUpdateThatChangesNoValueWritesNothing) {
+  auto file_bytes = [&] {
+    std::string all;
+    for (const char* name : {"B_Totalen.db", "B_Totalen.PX", "B_Totalen.XG0", "B_Totalen.YG0"}) {
+      std::ifstream in(dir_ + "/" + name, std::ios::binary);
+      all += std::string(std::istreambuf_iterator<char>(in), {}) + '|';
+    }
+    return all;
+  };
+  const std::string before = file_bytes();
+  const struct {
+    const char* text;
+    int64_t changed;
+    bool written;
+  } cases[] = {
+      {"UPDATE B_Totalen SET VERLIEZEN = 12 WHERE ID = 7", 1, false},
+      {"UPDATE B_Totalen SET VERLIEZEN = (SELECT SUM(BEDRAG) FROM Verliezen WHERE ID = 8) WHERE ID = 8", 1, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(execute(c.text), c.changed) << c.text;
+    EXPECT_EQ(file_bytes() != before, c.written) << c.text;
+  }
+  EXPECT_EQ(query("SELECT ID, VERLIEZEN FROM B_Totalen ORDER BY ID"), (Rows{"7|12", "8|5"}));
 }
 
 TEST_F(Statements, AFailingNewValueLeavesTheTableUnchanged) {
