@@ -8,6 +8,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/engine/cursor.h"
+#include "platform/engine/database.h"
 #include "platform/engine/dbi.h"
 #include "platform/engine/directory_files.h"
 #include "platform/engine/names.h"
@@ -154,7 +155,48 @@ int save_error_code(const base::Exception& e) {
   return db && db->code() == DBIERR_DISKFULL ? DBIERR_DISKFULL : DBIERR_WRITEERR;
 }
 
+// The tables that keep their reader lock for this thread's OneReadLockPerTable
+// scope. Only the depth and a pointer are thread_local, for the reason given
+// in directory_files.cc (a thread_local object would pin the DLL).
+thread_local int keep_reads_depth = 0;
+thread_local std::vector<ParadoxTable*>* keeping_reads = nullptr;
+
 }  // namespace
+
+OneReadLockPerTable::OneReadLockPerTable() {
+  if (keep_reads_depth++ == 0) keeping_reads = new std::vector<ParadoxTable*>;
+}
+
+OneReadLockPerTable::~OneReadLockPerTable() {
+  if (--keep_reads_depth > 0) return;
+  before_lock_wait();
+  delete keeping_reads;
+  keeping_reads = nullptr;
+}
+
+// A table still inside a read (or a walk) keeps its lock for that read; it
+// is listed again when the read ends while the scope is alive.
+void before_lock_wait() {
+  if (keeping_reads == nullptr) return;
+  for (ParadoxTable* t : *keeping_reads) {
+    t->kept_reader_ = false;
+    if (t->reading_ && t->reading_depth_ == 0 && t->walks_ == 0) {
+      t->lock_->unlock(LockFile::Lock::Reader);
+      t->reading_ = false;
+    }
+  }
+  keeping_reads->clear();
+}
+
+void ParadoxTable::end_reading() {
+  if (keeping_reads != nullptr) {
+    if (!kept_reader_) keeping_reads->push_back(this);
+    kept_reader_ = true;
+    return;
+  }
+  lock_->unlock(LockFile::Lock::Reader);
+  reading_ = false;
+}
 
 std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, const std::string& file_name,
                                                  const std::vector<std::string>* listed) {
@@ -318,6 +360,8 @@ ParadoxTable::~ParadoxTable() {
   } catch (...) {
     // Nothing can be reported from here; save_changes() reports write errors.
   }
+  if (kept_reader_ && keeping_reads != nullptr)
+    keeping_reads->erase(std::find(keeping_reads->begin(), keeping_reads->end(), this));
   // Closing the lock file lets go of every lock still held.
 }
 
@@ -400,17 +444,11 @@ void ParadoxTable::before_disk_read() {
 }
 
 void ParadoxTable::end_walk() {
-  if (walks_ > 0 && --walks_ == 0 && reading_depth_ == 0 && reading_) {
-    lock_->unlock(LockFile::Lock::Reader);
-    reading_ = false;
-  }
+  if (walks_ > 0 && --walks_ == 0 && reading_depth_ == 0 && reading_) end_reading();
 }
 
 ParadoxTable::Reading::~Reading() {
-  if (--table_.reading_depth_ == 0 && table_.reading_ && table_.walks_ == 0) {
-    table_.lock_->unlock(LockFile::Lock::Reader);
-    table_.reading_ = false;
-  }
+  if (--table_.reading_depth_ == 0 && table_.reading_ && table_.walks_ == 0) table_.end_reading();
 }
 
 std::vector<paradox::RecordFile*> ParadoxTable::files() {

@@ -167,6 +167,11 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   // is written; throws when it still cannot be replayed.
   void finish_undo();
   void hold_reader_lock();
+  // At the end of a read: lets go of the reader lock, or keeps it while a
+  // OneReadLockPerTable scope is alive (see database.h).
+  void end_reading();
+  friend class OneReadLockPerTable;
+  friend void before_lock_wait();
   // Takes the reader lock exclusively, after the readers waiting for it.
   void shut_out_readers(const std::string& what);
   void before_disk_read();
@@ -194,6 +199,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   int writer_holds_ = 0;  // statements that keep the writer lock (Table::Change)
   int views_ = 0;
   int walks_ = 0;  // open walks: a reader lock taken by a step is kept to their end
+  bool kept_reader_ = false;  // listed by the thread's OneReadLockPerTable scope
   std::unique_ptr<Reading> view_;  // the outermost view's scope (last: it uses the lock)
 };
 
