@@ -838,10 +838,11 @@ void ParadoxTable::finish_undo() {
 
 void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
   std::vector<paradox::JournalFile> parts;
+  std::unique_ptr<os::File> journal;
   try {
     for (paradox::RecordFile* f : dirty) f->stage();
     for (paradox::RecordFile* f : dirty) f->journal_parts(parts);
-    paradox::write_journal(journal_path_, parts, name_);
+    journal = paradox::write_journal(journal_path_, parts, name_);
   } catch (const base::Exception& e) {
     // Nothing was written to the table. The changes are dropped and the
     // writer lock let go, as after a failed write below: the table in memory
@@ -859,10 +860,13 @@ void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
     state.saving = true;
     lock_->write_state(state);
     for (paradox::RecordFile* f : dirty) f->flush();
+    // The writes of every file go out to the disk together, rather than each
+    // file's only when its sync comes; then each is synced, the first at once.
+    for (size_t i = 0; i < dirty.size(); ++i) dirty[i]->start_sync(i == 0);
     for (paradox::RecordFile* f : dirty) f->sync();
     // Making the journal cold is the moment the save counts.
     paradox::save_step();
-    paradox::commit_journal(journal_path_, name_);
+    paradox::commit_journal(journal_path_, name_, journal.get());
   } catch (const base::Exception& e) {
     const int code = save_error_code(e);
     std::string outcome = "the table is kept as it was before";

@@ -153,7 +153,7 @@ class Win32FileSystem : public FileSystem {
       }
       return nullptr;
     }
-    if (options.no_follow) {
+    if (options.no_follow && !options.peek_only) {
       BY_HANDLE_FILE_INFORMATION info;
       if (!GetFileInformationByHandle(h, &info) ||
           (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
