@@ -29,7 +29,10 @@
 // reader lock (a statement's subquery), never the other way round, and each
 // wait gives up after the lock wait time, so a circle across tables (views
 // of two tables read inside each other in two processes, both tables being
-// saved) ends in an error rather than a hang.
+// saved) ends in an error rather than a hang. A reader lock kept only to
+// save lock calls (engine::OneReadLockPerTable, the opening of a view) is let
+// go of before the thread waits for any lock, so it is never held by a
+// process that waits.
 #include <memory>
 #include <string>
 #include <vector>
