@@ -57,7 +57,8 @@ struct OpenOptions {
   bool others_may_delete = false;
 };
 
-// One open file. Reads and writes take the offset; nothing keeps a position.
+// One open file. Reads and writes take the offset; callers rely on no
+// position kept between calls.
 class File {
  public:
   virtual ~File() = default;
