@@ -56,6 +56,22 @@ class KeepTablesOpen {
   KeepTablesOpen& operator=(const KeepTablesOpen&) = delete;
 };
 
+// While one is alive on a thread, a Paradox table that took its shared reader
+// lock keeps it when a read ends, until the outermost scope ends: opening the
+// several tables of a view then costs one lock and one unlock per table
+// instead of two lock calls for every step that reads a block. Another
+// process's save of such a table waits meanwhile, so it is meant for a short
+// run of reads (the opening of a view), never for the length of a window.
+// Before this thread waits for any table lock, it lets go of the locks kept
+// this way, so they never make two processes wait for each other.
+class OneReadLockPerTable {
+ public:
+  OneReadLockPerTable();
+  ~OneReadLockPerTable();
+  OneReadLockPerTable(const OneReadLockPerTable&) = delete;
+  OneReadLockPerTable& operator=(const OneReadLockPerTable&) = delete;
+};
+
 // Holds the table until the last KeepTablesOpen scope ends; nothing when none
 // is alive. A server database keeps its tables, and with them its connection,
 // this way.

@@ -62,6 +62,8 @@ std::string lock_file_path(const std::string& directory, const std::string& file
 
 void LockFile::lock(Lock which, bool exclusive, const std::string& what) {
   if (try_lock(which, exclusive)) return;
+  before_lock_wait();
+  if (try_lock(which, exclusive)) return;
   os::FileSystem& fs = os::file_system();
   const uint64_t deadline = fs.now_ms() + static_cast<uint64_t>(wait_ms());
   int pause = 1;

@@ -58,6 +58,11 @@ class LockFile {
   const volatile uint8_t* state_map_ = nullptr;  // the state, mapped where the system can: read with no system call
 };
 
+// Called before this thread waits for a lock that another holder has: the
+// tables let go of the reader locks they keep only to save lock calls (see
+// OneReadLockPerTable in database.h), so no one waits for those.
+void before_lock_wait();
+
 // The wait for a lock before giving up, in milliseconds (5000 unless set).
 void set_lock_wait_ms(int ms);
 int lock_wait_ms();

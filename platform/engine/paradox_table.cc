@@ -8,6 +8,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/engine/cursor.h"
+#include "platform/engine/database.h"
 #include "platform/engine/dbi.h"
 #include "platform/engine/directory_files.h"
 #include "platform/engine/names.h"
@@ -154,7 +155,48 @@ int save_error_code(const base::Exception& e) {
   return db && db->code() == DBIERR_DISKFULL ? DBIERR_DISKFULL : DBIERR_WRITEERR;
 }
 
+// The tables that keep their reader lock for this thread's OneReadLockPerTable
+// scope. Only the depth and a pointer are thread_local, for the reason given
+// in directory_files.cc (a thread_local object would pin the DLL).
+thread_local int keep_reads_depth = 0;
+thread_local std::vector<ParadoxTable*>* keeping_reads = nullptr;
+
 }  // namespace
+
+OneReadLockPerTable::OneReadLockPerTable() {
+  if (keep_reads_depth++ == 0) keeping_reads = new std::vector<ParadoxTable*>;
+}
+
+OneReadLockPerTable::~OneReadLockPerTable() {
+  if (--keep_reads_depth > 0) return;
+  before_lock_wait();
+  delete keeping_reads;
+  keeping_reads = nullptr;
+}
+
+// A table still inside a read (or a walk) keeps its lock for that read; it
+// is listed again when the read ends while the scope is alive.
+void before_lock_wait() {
+  if (keeping_reads == nullptr) return;
+  for (ParadoxTable* t : *keeping_reads) {
+    t->kept_reader_ = false;
+    if (t->reading_ && t->reading_depth_ == 0 && t->walks_ == 0) {
+      t->lock_->unlock(LockFile::Lock::Reader);
+      t->reading_ = false;
+    }
+  }
+  keeping_reads->clear();
+}
+
+void ParadoxTable::end_reading() {
+  if (keeping_reads != nullptr) {
+    if (!kept_reader_) keeping_reads->push_back(this);
+    kept_reader_ = true;
+    return;
+  }
+  lock_->unlock(LockFile::Lock::Reader);
+  reading_ = false;
+}
 
 std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, const std::string& file_name,
                                                  const std::vector<std::string>* listed) {
@@ -318,6 +360,8 @@ ParadoxTable::~ParadoxTable() {
   } catch (...) {
     // Nothing can be reported from here; save_changes() reports write errors.
   }
+  if (kept_reader_ && keeping_reads != nullptr)
+    keeping_reads->erase(std::find(keeping_reads->begin(), keeping_reads->end(), this));
   // Closing the lock file lets go of every lock still held.
 }
 
@@ -408,17 +452,11 @@ void ParadoxTable::before_disk_read() {
 void ParadoxTable::end_walk() {
   if (walks_ == 0 || --walks_ > 0) return;
   walk_looked_ = false;
-  if (reading_depth_ == 0 && reading_) {
-    lock_->unlock(LockFile::Lock::Reader);
-    reading_ = false;
-  }
+  if (reading_depth_ == 0 && reading_) end_reading();
 }
 
 ParadoxTable::Reading::~Reading() {
-  if (--table_.reading_depth_ == 0 && table_.reading_ && table_.walks_ == 0) {
-    table_.lock_->unlock(LockFile::Lock::Reader);
-    table_.reading_ = false;
-  }
+  if (--table_.reading_depth_ == 0 && table_.reading_ && table_.walks_ == 0) table_.end_reading();
 }
 
 std::vector<paradox::RecordFile*> ParadoxTable::files() {
@@ -808,10 +846,11 @@ void ParadoxTable::finish_undo() {
 
 void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
   std::vector<paradox::JournalFile> parts;
+  std::unique_ptr<os::File> journal;
   try {
     for (paradox::RecordFile* f : dirty) f->stage();
     for (paradox::RecordFile* f : dirty) f->journal_parts(parts);
-    paradox::write_journal(journal_path_, parts, name_);
+    journal = paradox::write_journal(journal_path_, parts, name_);
   } catch (const base::Exception& e) {
     // Nothing was written to the table. The changes are dropped and the
     // writer lock let go, as after a failed write below: the table in memory
@@ -829,10 +868,13 @@ void ParadoxTable::write_files(const std::vector<paradox::RecordFile*>& dirty) {
     state.saving = true;
     lock_->write_state(state);
     for (paradox::RecordFile* f : dirty) f->flush();
+    // The writes of every file go out to the disk together, rather than each
+    // file's only when its sync comes; then each is synced, the first at once.
+    for (size_t i = 0; i < dirty.size(); ++i) dirty[i]->start_sync(i == 0);
     for (paradox::RecordFile* f : dirty) f->sync();
     // Making the journal cold is the moment the save counts.
     paradox::save_step();
-    paradox::commit_journal(journal_path_, name_);
+    paradox::commit_journal(journal_path_, name_, journal.get());
   } catch (const base::Exception& e) {
     const int code = save_error_code(e);
     std::string outcome = "the table is kept as it was before";

@@ -29,7 +29,10 @@
 // reader lock (a statement's subquery), never the other way round, and each
 // wait gives up after the lock wait time, so a circle across tables (views
 // of two tables read inside each other in two processes, both tables being
-// saved) ends in an error rather than a hang.
+// saved) ends in an error rather than a hang. A reader lock kept only to
+// save lock calls (engine::OneReadLockPerTable, the opening of a view) is let
+// go of before the thread waits for any lock, so it is never held by a
+// process that waits.
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,6 +170,11 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   // is written; throws when it still cannot be replayed.
   void finish_undo();
   void hold_reader_lock();
+  // At the end of a read: lets go of the reader lock, or keeps it while a
+  // OneReadLockPerTable scope is alive (see database.h).
+  void end_reading();
+  friend class OneReadLockPerTable;
+  friend void before_lock_wait();
   // Takes the reader lock exclusively, after the readers waiting for it.
   void shut_out_readers(const std::string& what);
   void before_disk_read();
@@ -195,6 +203,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   int views_ = 0;
   int walks_ = 0;  // open walks: a reader lock taken by a step is kept to their end
   bool walk_looked_ = false;  // the open walks' first step found the files as read
+  bool kept_reader_ = false;  // listed by the thread's OneReadLockPerTable scope
   std::unique_ptr<Reading> view_;  // the outermost view's scope (last: it uses the lock)
 };
 

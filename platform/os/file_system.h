@@ -48,11 +48,17 @@ struct OpenOptions {
   // Refuse (Error::NotPlain) a symbolic link, a reparse point or anything but
   // a plain file instead of following it.
   bool no_follow = false;
+  // With no_follow: the caller only peeks at the first bytes and takes
+  // anything that is not a plain file as holding nothing, so a link is still
+  // refused but the check for anything else may be left out (one system
+  // call less where the check is a call of its own).
+  bool peek_only = false;
   // On Windows: other handles may delete or rename the file while it is open.
   bool others_may_delete = false;
 };
 
-// One open file. Reads and writes take the offset; nothing keeps a position.
+// One open file. Reads and writes take the offset; callers rely on no
+// position kept between calls.
 class File {
  public:
   virtual ~File() = default;
@@ -64,6 +70,10 @@ class File {
   virtual Error truncate(uint64_t size) = 0;
   // Puts written data and the length on the disk itself.
   virtual Error sync() = 0;
+  // Starts putting written data on the disk without waiting, so that the
+  // writes of several files go out together before each is synced; does
+  // nothing where the system has no such call. Never a substitute for sync().
+  virtual void start_sync() {}
   // A lock on the one byte at offset (which need not lie in the file), shared
   // or exclusive; false when another holder has it or it cannot be had.
   // Locks of two handles exclude each other also within one process.

@@ -87,6 +87,10 @@ class PosixFile : public File {
   // rest of the file's metadata (times) to the system.
   Error sync() override { return ::fdatasync(fd_) == 0 ? Error::None : from_errno(errno); }
 
+#ifdef SYNC_FILE_RANGE_WRITE
+  void start_sync() override { ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+#endif
+
   // Open-file locks where the system has them, so that two opens in one
   // process exclude each other too.
   bool try_lock(uint64_t offset, bool exclusive) override { return set_lock(exclusive ? F_WRLCK : F_RDLCK, offset) == 0; }
@@ -144,7 +148,7 @@ class PosixFileSystem : public FileSystem {
       error = from_errno(errno);
       return nullptr;
     }
-    if (options.no_follow) {
+    if (options.no_follow && !options.peek_only) {
       struct stat st;
       if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);

@@ -30,6 +30,18 @@ Error from_last_error(DWORD e) {
 
 Error last_error() { return from_last_error(GetLastError()); }
 
+// Reads and writes go to the offset through the handle's own file pointer
+// (the handles are synchronous and each belongs to one object, used by one
+// thread at a time) rather than through an OVERLAPPED offset: under Wine a
+// read or write with an OVERLAPPED is a round trip to the wine server, some
+// 50 times the cost of the plain call, and the library makes hundreds per
+// call (every look at a lock file's state, every block).
+bool seek(HANDLE h, uint64_t offset) {
+  LARGE_INTEGER to;
+  to.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(h, to, nullptr, FILE_BEGIN) != 0;
+}
+
 OVERLAPPED at(uint64_t offset) {
   OVERLAPPED ov{};
   ov.Offset = static_cast<DWORD>(offset);
@@ -45,10 +57,10 @@ class Win32File : public File {
   Error read_at(uint64_t offset, void* to, size_t n) override {
     auto* p = static_cast<char*>(to);
     while (n > 0) {
-      OVERLAPPED ov = at(offset);
       DWORD got = 0;
       const DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
-      if (!ReadFile(h_, p, want, &got, &ov)) return GetLastError() == ERROR_HANDLE_EOF ? Error::Io : last_error();
+      if (!seek(h_, offset)) return last_error();
+      if (!ReadFile(h_, p, want, &got, nullptr)) return GetLastError() == ERROR_HANDLE_EOF ? Error::Io : last_error();
       if (got == 0) return Error::Io;  // the file ends before
       p += got;
       n -= got;
@@ -60,10 +72,10 @@ class Win32File : public File {
   Error write_at(uint64_t offset, const void* from, size_t n) override {
     auto* p = static_cast<const char*>(from);
     while (n > 0) {
-      OVERLAPPED ov = at(offset);
       DWORD put = 0;
       const DWORD want = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n);
-      if (!WriteFile(h_, p, want, &put, &ov)) return last_error();
+      if (!seek(h_, offset)) return last_error();
+      if (!WriteFile(h_, p, want, &put, nullptr)) return last_error();
       if (put == 0) return Error::NoSpace;
       p += put;
       n -= put;
@@ -80,9 +92,7 @@ class Win32File : public File {
   }
 
   Error truncate(uint64_t size) override {
-    LARGE_INTEGER to;
-    to.QuadPart = static_cast<LONGLONG>(size);
-    if (!SetFilePointerEx(h_, to, nullptr, FILE_BEGIN) || !SetEndOfFile(h_)) return last_error();
+    if (!seek(h_, size) || !SetEndOfFile(h_)) return last_error();
     return Error::None;
   }
 
@@ -153,7 +163,7 @@ class Win32FileSystem : public FileSystem {
       }
       return nullptr;
     }
-    if (options.no_follow) {
+    if (options.no_follow && !options.peek_only) {
       BY_HANDLE_FILE_INFORMATION info;
       if (!GetFileInformationByHandle(h, &info) ||
           (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {

@@ -48,7 +48,7 @@ std::string dir_name(const std::string& path) {
 // reparse point on Windows): a journal is written over and its bytes are
 // put back into files, so a link planted in the table's directory must not
 // lead either to a file elsewhere.
-enum class Access { Read, Update, Create };
+enum class Access { Read, Update, Create, Peek };
 
 class JournalLink : public base::DbError {
  public:
@@ -61,10 +61,12 @@ class JournalLink : public base::DbError {
 // opened; throws JournalLink for a link or anything but a plain file.
 std::unique_ptr<os::File> open_journal(const std::string& path, Access access, os::Error& error) {
   os::OpenOptions options;
-  options.mode = access == Access::Read ? os::OpenMode::ReadOnly
-                 : access == Access::Update ? os::OpenMode::ReadWrite
-                                            : os::OpenMode::CreateNew;
+  options.mode = access == Access::Read || access == Access::Peek ? os::OpenMode::ReadOnly
+                 : access == Access::Update                         ? os::OpenMode::ReadWrite
+                                                                    : os::OpenMode::CreateNew;
   options.no_follow = true;
+  // A look at the magic: a folder or a device there reads as no journal.
+  options.peek_only = access == Access::Peek;
   options.others_may_delete = true;
   std::unique_ptr<os::File> f = os::file_system().open(path, options, error);
   if (!f && error == os::Error::NotPlain) throw JournalLink(path);
@@ -109,11 +111,12 @@ bool own_file_name(const std::string& name, const std::string& journal_path) {
 // Blanks a journal's magic, which makes it cold. The file keeps its length
 // and its disk blocks, so the next save writes over it in place.
 // Error::None also when there is no journal at all.
-os::Error disarm(const std::string& path) {
+os::Error disarm(const std::string& path, os::File* open = nullptr) {
+  const char blank[sizeof kMagic] = {};
+  if (open) return open->write_at(0, blank, sizeof blank);
   os::Error e;
   std::unique_ptr<os::File> f = open_journal(path, Access::Update, e);
   if (!f) return file_exists(path) ? e : os::Error::None;
-  const char blank[sizeof kMagic] = {};
   return f->write_at(0, blank, sizeof blank);
 }
 
@@ -209,8 +212,8 @@ void save_step() {
 
 bool file_exists(const std::string& path) { return os::file_system().stat(path).exists; }
 
-void write_journal(const std::string& journal_path, const std::vector<JournalFile>& files,
-                   const std::string& label) {
+std::unique_ptr<os::File> write_journal(const std::string& journal_path, const std::vector<JournalFile>& files,
+                                        const std::string& label) {
   Bytes b(kMagic, kMagic + 8);
   put_u64(b, 0);  // the length, filled in below
   put_u32v(b, static_cast<uint32_t>(files.size()));
@@ -249,26 +252,26 @@ void write_journal(const std::string& journal_path, const std::vector<JournalFil
     throw base::DbError(label + ": cannot create the journal " + journal_path + os_reason(e), write_error_code(e));
   e = out->write_at(0, b.data(), b.size());
   if (e == os::Error::None) e = out->sync();
-  out.reset();
   if (e != os::Error::None) {
-    disarm(journal_path);
+    disarm(journal_path, out.get());
     throw base::DbError(label + ": cannot write the journal " + journal_path + os_reason(e), write_error_code(e));
   }
   if (made_new) os::file_system().sync_directory(dir_name(journal_path));
   save_step();
+  return out;
 }
 
-void commit_journal(const std::string& journal_path, const std::string& label) {
+void commit_journal(const std::string& journal_path, const std::string& label, os::File* journal) {
   // Blanking the magic is not flushed: should it be lost in a power
   // failure, the next opening undoes this save, and the table is whole as
   // it was before it.
-  const os::Error e = disarm(journal_path);
+  const os::Error e = disarm(journal_path, journal);
   if (e != os::Error::None)
     throw base::DbError(label + ": cannot close the journal " + journal_path + os_reason(e), write_error_code(e));
 }
 
 bool journal_is_hot(const std::string& journal_path) {
-  std::unique_ptr<os::File> f = open_journal(journal_path, Access::Read);
+  std::unique_ptr<os::File> f = open_journal(journal_path, Access::Peek);
   if (!f) return false;
   char magic[sizeof kMagic];
   return f->read_at(0, magic, sizeof magic) == os::Error::None && std::memcmp(magic, kMagic, 8) == 0;

@@ -20,10 +20,12 @@
 // A journal that is incomplete (cut off while it was written) is ignored and
 // made cold: the table files were not touched yet in that case.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/os/file_system.h"
 #include "platform/paradox/bytes.h"
 
 namespace paradox {
@@ -36,13 +38,16 @@ struct JournalFile {
 
 // Writes the journal and flushes it to disk; a journal file made new here
 // has its directory flushed too. Throws base::DbError naming label when it
-// cannot be written (the journal is then left cold).
-void write_journal(const std::string& journal_path, const std::vector<JournalFile>& files,
-                   const std::string& label);
+// cannot be written (the journal is then left cold). Returns the journal
+// still open, so that commit_journal need not open it again.
+std::unique_ptr<os::File> write_journal(const std::string& journal_path, const std::vector<JournalFile>& files,
+                                        const std::string& label);
 
 // Makes the journal cold once the table files are written and flushed: the
-// save counts from here on. Throws base::DbError naming label when it cannot.
-void commit_journal(const std::string& journal_path, const std::string& label);
+// save counts from here on. journal: the one write_journal returned, or
+// nullptr to open it by its path. Throws base::DbError naming label when it
+// cannot.
+void commit_journal(const std::string& journal_path, const std::string& label, os::File* journal = nullptr);
 
 // Whether the journal holds a save that was cut off (or is being made now):
 // it exists and starts with the journal's magic.

@@ -79,6 +79,10 @@ class Pager {
   JournalFile journal_part();
   // Flushes what flush() wrote to the disk itself; throws when it cannot.
   void sync();
+  // Starts putting what flush() wrote on the disk, without waiting for it.
+  void start_sync() {
+    if (unsynced_) file_->start_sync();
+  }
   // Forgets cached and changed blocks and reads the header and length of the
   // file again: another process has saved it.
   void reload();

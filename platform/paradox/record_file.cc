@@ -917,6 +917,11 @@ void RecordFile::sync() {
   if (index_) index_->sync();
 }
 
+void RecordFile::start_sync(bool index_only) {
+  if (!index_only) data_->start_sync();
+  if (index_) index_->start_sync();
+}
+
 void RecordFile::reload() {
   data_->reload();
   if (index_) index_->reload();

@@ -116,6 +116,9 @@ class RecordFile {
   void stage() { store_headers(); }
   void journal_parts(std::vector<JournalFile>& parts);
   void sync();
+  // Starts putting what flush() wrote on the disk, without waiting (sync()
+  // waits); index_only: not the data file, which the caller syncs at once.
+  void start_sync(bool index_only = false);
   // Reads the files again after another process saved them; slots become
   // stale, as after any change.
   void reload();

@@ -1,11 +1,13 @@
 #include "src/store/declarant_view.h"
 
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "platform/base/errors.h"
 #include "platform/data/dataset_state.h"
 #include "platform/data/table.h"
+#include "platform/engine/database.h"
 #include "platform/engine/directory_files.h"
 #include "src/entry/call_state.h"
 #include "src/store/data_module.h"
@@ -50,12 +52,16 @@ void LinkToBelastingplichtige(data::Table& table, const char* index_name) {
 bool OpenTables(TDataModule1& dm, const entry::CallState& state) {
   // The four tables lie in one directory: it is listed once for all of them.
   engine::ListingScope one_listing;
+  // And each table is locked for reading once for the whole opening, not at
+  // every step; the locks go before any message is shown.
+  std::optional<engine::OneReadLockPerTable> one_lock_each(std::in_place);
   // The loss grid sees the lines once they are filtered and linked to the
   // belastingplichtige: before that, every step would have it count and draw
   // rows of the whole table.
   data::ControlsDisabled losses_settling(*dm.Tbl_Verliezen);
   dm.Tbl_Belastingplichtige->open();
   if (!dm.Tbl_Belastingplichtige->find_key(engine::Value(state.belastingplichtige_id))) {
+    one_lock_each.reset();
     ShowErrorDialog("Kan record niet vinden");
     return false;
   }

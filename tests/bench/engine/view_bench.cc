@@ -30,7 +30,9 @@
 // a close that changes no value):
 //   ours, one save of a table: its journal <table>.db.jnl (written over in
 //     place; only the first save in a directory creates it and syncs the
-//     directory), then each file the save wrote; the journal is then made
+//     directory), then each file the save wrote (on Linux the writes of all
+//     of them are started out to the disk first, sync_file_range, and each
+//     is then synced with fdatasync all the same); the journal is then made
 //     cold without a sync, so a power failure before the table's next save
 //     may undo the save, never half of it. "append and post": 5 (journal,
 //     Verliezen .db, .PX, .XG0, .YG0). "close storing total": 2 (journal,

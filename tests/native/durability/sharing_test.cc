@@ -398,6 +398,100 @@ TEST_F(WriterLock, AStandingCursorSeesAnotherProcesssChangesOfItsRowsAtItsNextSt
 }
 
 }  // namespace
+// A totals row of B_Totalen for the ID.
+engine::Record totals_row(const engine::Cursor& c, int64_t id) {
+  engine::Record r = engine::Record::blank(c.schema_ptr());
+  r.set(c.schema().require_field("ID"), id);
+  return r;
+}
+
+// The opening of a view keeps each table's reader lock from its first read
+// to the end of the opening (engine::OneReadLockPerTable): another process's
+// save waits for that end, gives up in time rather than hang, and goes
+// through once the opening is over.
+TEST_F(WriterLock, AnOpeningHoldsOffAnotherSaveUntilItEnds) {
+  Pipe go, result;
+  Child other([&] {
+    go.close_write();
+    result.close_read();
+    auto cursor = engine::Database::open_directory(dir_.path())->open_table("Verliezen")->open_cursor();
+    engine::set_lock_wait_ms(300);
+    int64_t v = 0;
+    for (int i = 0; i < 2 && go.receive(v); ++i) {
+      cursor->insert(line(*cursor, 1, "erbij " + std::to_string(i), i));
+      result.send(engine::DbiSaveChanges(cursor.get()));
+    }
+    return 0;
+  });
+  go.close_read();
+  result.close_write();
+  auto db = engine::Database::open_directory(dir_.path());
+  int64_t saved = -1;
+  {
+    engine::OneReadLockPerTable opening;
+    auto cursor = db->open_table("Verliezen")->open_cursor();
+    EXPECT_FALSE(cursor->first());
+    go.send(1);
+    ASSERT_TRUE(result.receive(saved));
+    EXPECT_EQ(saved, engine::DBIERR_LOCKED) << "the other save waited for the opening and gave up";
+    EXPECT_EQ(cursor->count(), 0u);
+  }
+  go.send(1);
+  ASSERT_TRUE(result.receive(saved));
+  EXPECT_EQ(saved, 0) << "the save goes through once the opening is over";
+  auto cursor = db->open_table("Verliezen")->open_cursor();
+  EXPECT_EQ(cursor->count(), 2u);
+  EXPECT_EQ(other.wait(), 0);
+}
+
+// An opening that must wait for a lock lets go of the reader locks it keeps
+// first. Here it waits for B_Totalen's writer lock, which another process
+// holds while that process saves Verliezen, whose reader lock the opening
+// kept: kept through the wait, the two would wait for each other until the
+// other's save gave up.
+TEST_F(WriterLock, AnOpeningThatMustWaitLetsGoOfTheReaderLocksItKeeps) {
+  Pipe start, ready, result;
+  Child other([&] {
+    start.close_write();
+    ready.close_read();
+    result.close_read();
+    int64_t v = 0;
+    start.receive(v);
+    auto db = engine::Database::open_directory(dir_.path());
+    auto totals = db->open_table("B_Totalen")->open_cursor();
+    auto lines = db->open_table("Verliezen")->open_cursor();
+    engine::set_lock_wait_ms(3000);
+    totals->insert(totals_row(*totals, 7));
+    lines->insert(line(*lines, 7, "van de ander", 1));
+    ready.send(1);
+    result.send(engine::DbiSaveChanges(lines.get()));
+    result.send(engine::DbiSaveChanges(totals.get()));
+    return 0;
+  });
+  start.close_read();
+  ready.close_write();
+  result.close_write();
+  auto db = engine::Database::open_directory(dir_.path());
+  {
+    engine::OneReadLockPerTable opening;
+    auto lines = db->open_table("Verliezen")->open_cursor();
+    EXPECT_FALSE(lines->first());
+    start.send(1);
+    int64_t v = 0;
+    ASSERT_TRUE(ready.receive(v));
+    auto totals = db->open_table("B_Totalen")->open_cursor();
+    EXPECT_NO_THROW(totals->insert(totals_row(*totals, 8)));
+    EXPECT_EQ(engine::DbiSaveChanges(totals.get()), 0);
+  }
+  int64_t lines_saved = -1, totals_saved = -1;
+  ASSERT_TRUE(result.receive(lines_saved));
+  ASSERT_TRUE(result.receive(totals_saved));
+  EXPECT_EQ(lines_saved, 0) << "the other process's save did not wait for the opening's kept lock";
+  EXPECT_EQ(totals_saved, 0);
+  EXPECT_EQ(other.wait(), 0);
+  EXPECT_EQ(db->open_table("B_Totalen")->open_cursor()->count(), 2u);
+}
+
 // Tables kept open for the length of a window (engine::KeepTablesOpen): a
 // closed cursor still saves, a reopening finds the same open table, a save by
 // another process meanwhile is seen, and the end of the scope lets go.
