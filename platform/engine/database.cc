@@ -19,6 +19,7 @@ namespace {
 // The tables held open while a KeepTablesOpen scope is alive.
 struct KeptTables {
   int depth = 0;
+  uint64_t scopes = 0;  // outermost scopes begun so far
   std::vector<std::shared_ptr<Table>> tables;
   void hold(const std::shared_ptr<Table>& table) {
     if (depth == 0) return;
@@ -127,7 +128,15 @@ class DirectoryDatabase : public Database {
 
 void keep_while_scoped(const std::shared_ptr<Table>& table) { kept_tables().hold(table); }
 
-KeepTablesOpen::KeepTablesOpen() { ++kept_tables().depth; }
+KeepTablesOpen::KeepTablesOpen() {
+  KeptTables& kept = kept_tables();
+  if (kept.depth++ == 0) ++kept.scopes;
+}
+
+uint64_t keep_scope() {
+  const KeptTables& kept = kept_tables();
+  return kept.depth > 0 ? kept.scopes : 0;
+}
 
 KeepTablesOpen::~KeepTablesOpen() {
   KeptTables& kept = kept_tables();

@@ -6,6 +6,7 @@
 // "Verliezen", "verliezen.DB" and "VERLIEZEN.db" name the same file.
 // Every failure throws base::DbError with a message that names the table and
 // what failed.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -76,5 +77,9 @@ class OneReadLockPerTable {
 // is alive. A server database keeps its tables, and with them its connection,
 // this way.
 void keep_while_scoped(const std::shared_ptr<Table>& table);
+
+// Names the outermost KeepTablesOpen scope alive (one call of the library),
+// a new number for each; 0 when none is.
+uint64_t keep_scope();
 
 }  // namespace engine

@@ -81,17 +81,61 @@ std::shared_ptr<ServerDatabase> ServerDatabase::connect(const std::string& dsn, 
   return std::make_shared<ServerDatabase>(dsn, location.empty() ? std::string(kOdbcPrefix) + dsn : location);
 }
 
-ServerDatabase::ServerDatabase(const std::string& dsn, const std::string& location)
-    : dsn_(dsn), location_(location),
-      connection_(connect_to(dsn)) {}
+ServerDatabase::ServerDatabase(const std::string& dsn, const std::string& location) : dsn_(dsn), location_(location) {
+  IdleConnection idle = take_idle_connection(dsn);
+  if (!idle.connection) {
+    connection_ = connect_to(dsn);
+    return;
+  }
+  connection_ = std::move(idle.connection);
+  known_ = std::move(idle.facts);
+}
 
 ServerDatabase::~ServerDatabase() {
-  // Changes not saved yet are saved as a closing cursor saves them.
+  // At process end the driver may be gone: not a word to it.
+  if (server_connections_left_to_the_system()) {
+    (void)connection_.release();
+    return;
+  }
+  // Changes not saved yet are saved as a closing cursor saves them; a
+  // commit that fails is rolled back (Connection::commit).
   try {
     if (connection_ && connection_->in_transaction() && !connection_->broken())
       connection_->commit("De wijzigingen konden niet worden opgeslagen");
   } catch (...) {
   }
+  try {
+    if (connection_) keep_idle_connection(dsn_, IdleConnection{std::move(connection_), std::move(known_)});
+  } catch (...) {
+  }
+}
+
+void ServerDatabase::check_known_facts() {
+  // Checked once in each call of the library (each outermost
+  // KeepTablesOpen scope), and elsewhere whenever no table is open.
+  const uint64_t scope = keep_scope();
+  bool resumed = scope != checked_scope_;
+  if (scope == 0) {
+    resumed = true;
+    for (const auto& [key, table] : open_) resumed = resumed && table.expired();
+  }
+  if (!resumed) return;
+  if (known_.tables.empty()) {
+    checked_scope_ = scope;
+    return;
+  }
+  std::vector<std::string> names;
+  for (const auto& [key, table] : known_.tables) names.push_back(table.server_name);
+  // Often the first statement after a pause, on a kept connection: one the
+  // server dropped meanwhile is replaced here by a fresh login (read()
+  // repeats it once).
+  const std::string now = read([&](odbc::Connection& c) { return catalog_fingerprint(c, names); });
+  checked_scope_ = scope;
+  if (now == known_.fingerprint) return;
+  // Tables opened on the old facts are not handed out again; whoever still
+  // holds one keeps it to the end of its use.
+  known_ = CatalogFacts{};
+  open_.clear();
 }
 
 odbc::Connection& ServerDatabase::connection() {
@@ -130,26 +174,35 @@ std::string ServerDatabase::server_name(const std::string& name) const {
                       DBIERR_NOSUCHTABLE);
 }
 
-const ServerDatabase::Known* ServerDatabase::known(const std::string& name) {
+const CatalogTable* ServerDatabase::known(const std::string& name) {
   const std::string key = upper_name(table_stem(name));
-  auto it = known_.find(key);
-  if (it != known_.end()) return &it->second;
+  auto it = known_.tables.find(key);
+  if (it != known_.tables.end()) return &it->second;
   // The host's tables are read from the catalog together the first time,
   // any other table by itself.
   std::vector<std::string> stems{table_stem(name)};
-  if (!host_tables_read_) {
+  if (!known_.host_tables_read) {
     for (const auto& host : host_table_schemas()) stems.push_back(table_stem(host.name));
-    host_tables_read_ = true;
+    known_.host_tables_read = true;
   }
-  std::map<std::string, CatalogTable> found = read([&](odbc::Connection& c) { return read_catalog(c, stems); });
-  for (auto& [k, entry] : found) known_.emplace(k, Known{entry.server_name, entry.schema, entry.fault});
-  it = known_.find(key);
-  return it == known_.end() ? nullptr : &it->second;
+  read([&](odbc::Connection& c) {
+    std::map<std::string, CatalogTable> found = read_catalog(c, stems);
+    for (auto& [k, entry] : found) known_.tables.emplace(k, entry);
+    // What the facts were read from, so that a connection kept for a later
+    // call can tell whether they still hold.
+    std::vector<std::string> names;
+    for (const auto& [k, entry] : known_.tables) names.push_back(entry.server_name);
+    known_.fingerprint = catalog_fingerprint(c, names);
+    return 0;
+  });
+  it = known_.tables.find(key);
+  return it == known_.tables.end() ? nullptr : &it->second;
 }
 
 std::shared_ptr<Table> ServerDatabase::open_table(const std::string& name) {
   if (name.empty() || name.find_first_of("/\\:\"") != std::string::npos)
     throw base::DbError("'" + name + "': not a table name");
+  check_known_facts();
   const std::string key = upper_name(table_stem(name));
   auto it = open_.find(key);
   if (it != open_.end())
@@ -157,7 +210,7 @@ std::shared_ptr<Table> ServerDatabase::open_table(const std::string& name) {
       keep_while_scoped(table);
       return table;
     }
-  const Known* k = known(name);
+  const CatalogTable* k = known(name);
   if (!k)
     throw base::DbError(table_label(name) + ": table not found on the server (data source " + dsn_ + ")",
                         DBIERR_NOSUCHTABLE);
@@ -171,7 +224,9 @@ std::shared_ptr<Table> ServerDatabase::open_table(const std::string& name) {
 }
 
 bool ServerDatabase::table_exists(const std::string& name) const {
-  if (known_.count(upper_name(table_stem(name)))) return true;
+  auto* self = const_cast<ServerDatabase*>(this);
+  self->check_known_facts();
+  if (known_.tables.count(upper_name(table_stem(name)))) return true;
   try {
     server_name(name);
     return true;

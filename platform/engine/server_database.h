@@ -13,6 +13,7 @@
 
 #include "platform/base/errors.h"
 #include "platform/engine/database.h"
+#include "platform/engine/server_connections.h"
 #include "platform/odbc/connection.h"
 
 namespace engine {
@@ -29,12 +30,16 @@ bool names_data_source(const std::string& alias_value);
 
 class ServerDatabase : public Database, public std::enable_shared_from_this<ServerDatabase> {
  public:
-  // Connects to the data source (value without the prefix); throws
-  // base::DbError (DBIERR_SERVER) with the server's reason.
+  // Connects to the data source (value without the prefix): takes the
+  // connection kept since the last ServerDatabase on it closed (see
+  // server_connections.h), else logs in; throws base::DbError
+  // (DBIERR_SERVER) with the server's reason.
   // `location` is the alias value as written, which directory() gives back.
   static std::shared_ptr<ServerDatabase> connect(const std::string& dsn, const std::string& location = "");
 
   ServerDatabase(const std::string& dsn, const std::string& location);
+  // Commits what is still pending, then hands the connection back to be
+  // kept when it is clean.
   ~ServerDatabase() override;
 
   const std::string& directory() const override { return location_; }
@@ -68,17 +73,16 @@ class ServerDatabase : public Database, public std::enable_shared_from_this<Serv
   std::unique_ptr<odbc::Connection> connection_;
   std::map<std::string, std::weak_ptr<Table>> open_;
   // What the catalog said of each table opened before, so that opening it
-  // again costs no round trip.
-  struct Known {
-    std::string server_name;
-    std::shared_ptr<const TableSchema> schema;
-    std::string fault;  // why the table cannot be used, when schema is empty
-  };
-  // The table's entry, read from the catalog when it is not known yet;
-  // nullptr when the server has no such table.
-  const Known* known(const std::string& name);
-  std::map<std::string, Known> known_;
-  bool host_tables_read_ = false;
+  // again costs no round trip; the table's entry, read from the catalog when
+  // it is not known yet; nullptr when the server has no such table.
+  const CatalogTable* known(const std::string& name);
+  // At the first opening in each call of the library, and outside a call
+  // whenever no table is open: forgets the facts (and the tables opened on
+  // them) when the catalog changed since they were read (a table dropped,
+  // made anew or altered by another program), so that they are read again.
+  void check_known_facts();
+  uint64_t checked_scope_ = 0;
+  CatalogFacts known_;
 };
 
 std::string quoted(const std::string& identifier);

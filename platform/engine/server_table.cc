@@ -144,6 +144,21 @@ std::map<std::string, CatalogTable> read_catalog(odbc::Connection& c, const std:
   return out;
 }
 
+std::string catalog_fingerprint(odbc::Connection& c, const std::vector<std::string>& server_names) {
+  odbc::Statement& s = c.statement(
+      "SELECT md5(COALESCE(string_agg(t.entry, ';' ORDER BY t.entry), '')) FROM (SELECT CAST(c.oid AS text) || ' ' "
+      "|| c.relname || ' ' || COALESCE((SELECT string_agg(a.attname || ' ' || format_type(a.atttypid, a.atttypmod) "
+      "|| ' ' || CAST(a.attidentity AS text), ',' ORDER BY a.attnum) FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0 "
+      "AND NOT a.attisdropped), '') || ' ' || COALESCE((SELECT string_agg(CAST(CAST(i.indexrelid AS regclass) AS text) "
+      "|| ' ' || CAST(i.indkey AS text) || ' ' || CAST(i.indisprimary AS text), ',' ORDER BY i.indexrelid) FROM "
+      "pg_index i WHERE i.indrelid = c.oid), '') AS entry FROM pg_class c WHERE c.relkind IN ('r', 'p') AND "
+      "c.relnamespace = CAST(current_schema() AS regnamespace) AND c.relname = ANY (CAST(? AS text[]))) AS t");
+  s.execute({text_array(server_names)}, "De tabellen konden niet worden nagekeken op de server");
+  std::string digest = s.fetch() ? s.get(0).value_or("") : "";
+  s.close();
+  return digest;
+}
+
 ServerTable::ServerTable(std::shared_ptr<ServerDatabase> db, std::string server_name,
                          std::shared_ptr<const TableSchema> schema)
     : db_(std::move(db)), server_name_(std::move(server_name)), file_name_(server_name_ + ".db"),

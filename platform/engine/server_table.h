@@ -11,18 +11,15 @@
 
 namespace engine {
 
-// What the server's catalog says of one table: its name there and its
-// schema, or why it cannot be used.
-struct CatalogTable {
-  std::string server_name;
-  std::shared_ptr<const TableSchema> schema;
-  std::string fault;  // set when schema is not (DBIERR_DAMAGED)
-};
-
 // The fields, keys and indexes of the tables of these names (any letter
 // case) in two round trips, keyed by the name in capitals; a name the
 // server does not have is left out.
 std::map<std::string, CatalogTable> read_catalog(odbc::Connection& c, const std::vector<std::string>& stems);
+
+// One round trip: a digest of what the catalog holds for the tables of
+// these names on the server (each table's identity, its fields and types,
+// its indexes), which changes when one is dropped, made anew or altered.
+std::string catalog_fingerprint(odbc::Connection& c, const std::vector<std::string>& server_names);
 
 class ServerTable : public Table, public std::enable_shared_from_this<ServerTable> {
  public:

@@ -158,6 +158,17 @@ void Connection::run(const std::string& sql, const std::string& context) {
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
+bool Connection::ready_for_reuse() {
+  if (!connected_ || broken_ || in_transaction_ || !dbc_) return false;
+  for (auto& [sql, statement] : statements_) statement->close();
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  if (SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE)
+    return false;
+  SQLUINTEGER autocommit = SQL_AUTOCOMMIT_OFF;
+  if (!SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, &autocommit, 0, nullptr))) return false;
+  return autocommit == SQL_AUTOCOMMIT_ON;
+}
+
 void Connection::set_autocommit(bool on) {
   const SQLULEN mode = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
   SQLRETURN rc = SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0);
@@ -190,7 +201,9 @@ void Connection::rollback() {
   if (!in_transaction_) return;
   in_transaction_ = false;
   if (broken_) return;
-  SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+  // A rollback that fails leaves the server's side unknown: the connection
+  // is then not used again.
+  if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK))) broken_ = true;
   SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0);
 }
 

@@ -84,6 +84,10 @@ class Connection {
   void rollback();
 
   bool broken() const { return broken_; }
+  // Whether the connection can serve another user of it as a fresh one
+  // would: connected, not broken, no transaction open, autocommit on; the
+  // rows of its statements are let go first. Asks the server nothing.
+  bool ready_for_reuse();
 
   // Throws base::DbError for the diagnostics of a failed call on a handle.
   [[noreturn]] void fail(short handle_type, void* handle, const std::string& context);

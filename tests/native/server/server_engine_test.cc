@@ -309,5 +309,100 @@ TEST_F(ServerEngine, AConnectionTheServerDroppedIsMadeAnew) {
   EXPECT_EQ(texts, (std::vector<std::string>{"voor", "na"}));
 }
 
+// The server process behind the database's connection.
+std::string backend_of(const std::shared_ptr<Database>& db) {
+  auto server = std::dynamic_pointer_cast<engine::ServerDatabase>(db);
+  return server->read([](odbc::Connection& c) {
+    odbc::Statement& s = c.statement("SELECT pg_backend_pid()");
+    s.execute({}, "pid");
+    std::string pid = s.fetch() ? s.get(0).value_or("") : "";
+    s.close();
+    return pid;
+  });
+}
+
+std::vector<std::string> texts_of(const std::shared_ptr<Database>& db) {
+  auto c = db->open_table("Verliezen")->open_cursor();
+  std::vector<std::string> texts;
+  for (bool more = c->first(); more; more = c->next()) texts.push_back(field(*c, "OMSCHRIJVING").as_text());
+  return texts;
+}
+
+void add_line(const std::shared_ptr<Database>& db, const std::string& text) {
+  auto c = db->open_table("Verliezen")->open_cursor();
+  c->insert(line(*c, 1, text, 1));
+  ASSERT_EQ(c->save_changes(), 0);
+}
+
+void run_elsewhere(const std::string& sql) {
+  odbc::Connection admin(data_source(), odbc::Settings{});
+  admin.run(sql, "admin");
+}
+
+// A database closed hands its connection back, clean, and the next opening
+// of the same data source takes it instead of logging in; what it knew of
+// the tables holds only while the server's catalog is unchanged.
+TEST_F(ServerEngine, AClosedDatabasesConnectionServesTheNextOpening) {
+  std::string first;
+  {
+    auto db = Database::open_location(location());
+    add_line(db, "eerste");
+    // A change left pending is committed as the database closes.
+    auto c = db->open_table("Verliezen")->open_cursor();
+    c->insert(line(*c, 1, "openstaand", 2));
+    first = backend_of(db);
+  }
+  {
+    auto db = Database::open_location(location());
+    EXPECT_EQ(backend_of(db), first);
+    EXPECT_EQ(texts_of(db), (std::vector<std::string>{"eerste", "openstaand"}));
+    // Nothing of the last user is left open on the server: another
+    // connection changes the rows at once, without waiting for a lock.
+    run_elsewhere("SET lock_timeout = 1000; UPDATE \"Verliezen\" SET \"BEDRAG\" = 3");
+  }
+  // The tables made anew by another program between two uses, one with a
+  // field more: the next use sees the new tables, their fields and rows.
+  run_elsewhere("DROP TABLE \"Verliezen\"");
+  {
+    auto other = Database::open_location(location());  // a login of its own: the kept one is in use
+    auto db = Database::open_location(location());
+    EXPECT_NE(backend_of(other), backend_of(db));
+    engine::TableSchema wider;
+    for (const auto& host : engine::host_table_schemas())
+      if (host.name == "Verliezen.db") wider = host.schema;
+    ASSERT_FALSE(wider.fields.empty());
+    engine::FieldDef note;
+    note.name = "OPMERKING";
+    note.type = engine::FieldType::Alpha;
+    note.size = 20;
+    wider.fields.push_back(note);
+    other->create_table("Verliezen", wider);
+    add_line(other, "nieuw");
+  }
+  auto db = Database::open_location(location());
+  EXPECT_EQ(texts_of(db), (std::vector<std::string>{"nieuw"}));
+  EXPECT_NO_THROW(db->open_table("Verliezen")->schema()->require_field("OPMERKING"));
+  run_elsewhere("DROP TABLE \"Verliezen\"");
+  EXPECT_FALSE(Database::open_location(location())->table_exists("Verliezen"));
+}
+
+// A kept connection the server ended meanwhile (a restart, an idle
+// time-out) is replaced at its first use by a new login, without a word.
+TEST_F(ServerEngine, AKeptConnectionTheServerEndedIsReplacedUnseen) {
+  std::string first;
+  {
+    auto db = Database::open_location(location());
+    add_line(db, "voor");
+    first = backend_of(db);
+  }
+  run_elsewhere(
+      "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() AND "
+      "pid <> pg_backend_pid() AND backend_type = 'client backend'");
+  auto db = Database::open_location(location());
+  add_line(db, "na");
+  EXPECT_EQ(texts_of(db), (std::vector<std::string>{"voor", "na"}));
+  EXPECT_NE(backend_of(db), first);
+}
+
 }  // namespace
 }  // namespace servertest
