@@ -61,6 +61,9 @@ HostArguments parse_host_arguments(const std::vector<std::string>& args) {
       if (result.calls < 1) throw std::invalid_argument("--calls: at least 1");
     } else if (option == "--timing") {
       result.timing = true;
+    } else if (option == "--pause-between-calls") {
+      result.pause_file = in.value_of(option);
+      if (result.pause_file.empty()) throw std::invalid_argument("--pause-between-calls: empty file name");
     } else {
       throw std::invalid_argument("unknown argument '" + option + "'");
     }
@@ -72,13 +75,15 @@ HostArguments parse_host_arguments(const std::vector<std::string>& args) {
 
 const char* host_usage() {
   return "usage: host.exe --db DIR --id N [--declarant N] [--rect LEFT TOP RIGHT BOTTOM] [--calls N]\n"
-         "                [--timing]\n"
+         "                [--timing] [--pause-between-calls FILE]\n"
          "  --db DIR       database directory, registered as alias ZENTRA09\n"
          "  --id N         ID of the belastingplichtige in Belplichtige.db\n"
          "  --declarant N  1 belastingplichtige (default), 2 fiscal partner\n"
          "  --rect L T R B host window rectangle (default 100 100 740 580)\n"
          "  --calls N      calls of GetVerliezen in one load of the library (default 1)\n"
-         "  --timing       print the waits of each call: window painted, switches, close\n";
+         "  --timing       print the waits of each call: window painted, switches, close\n"
+         "  --pause-between-calls FILE\n"
+         "                 after each call but the last, make FILE and wait until it is removed\n";
 }
 
 }  // namespace host

@@ -39,6 +39,14 @@ const void* load_get_verliezen() {
   return reinterpret_cast<const void*>(procedure);
 }
 
+// Makes the file, then waits until someone removes it.
+void pause_until_removed(const std::string& file) {
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make " + file);
+  CloseHandle(h);
+  while (GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES) Sleep(20);
+}
+
 int run(const host::HostArguments& args) {
   host::write_alias("ZENTRA09", args.database_directory);
   HWND window = host::create_host_window(args.left, args.top, args.right, args.bottom);
@@ -75,6 +83,7 @@ int run(const host::HostArguments& args) {
       DestroyWindow(window);
       return 3;
     }
+    if (!args.pause_file.empty() && call < args.calls) pause_until_removed(args.pause_file);
   }
   DestroyWindow(window);
   return 0;

@@ -600,6 +600,85 @@ EOF
   expect_no_secret_shown
 }
 
+# Two calls in one load on the server log in once: between the calls the
+# library's connection waits, kept, beside the one of host.exe's own totals
+# report, and the second call works on those same server processes.
+# (Sessions on the server only.)
+case_server_two_calls_one_login() {
+  [ "$store" = server ] || fail "a session on the server only (VZ_E2E_STORE=server)"
+  make_household "$db"
+  local pause="$work/pause" posted="$work/posted" looked="$work/looked"
+  add window key:INSERT; line "Eerste aanroep" 1000; add key:F12
+  add window no-dialog key:INSERT; line "Tweede aanroep" 500
+  add "signal:$(winpath "$posted")" "wait-file:$(winpath "$looked")" front no-dialog key:F12 exit
+  drive_in_background "${steps[@]}" -- "${host_args[@]}" --calls 2 --pause-between-calls "$(winpath "$pause")"
+  wait_for_file "$pause" || { finish_background; fail "host.exe did not pause after the first call"; }
+  server_backends >"$work/between.txt"
+  rm -f "$pause"
+  wait_for_file "$posted" || { finish_background; fail "the second call's line was not posted"; }
+  server_backends >"$work/during.txt"
+  touch "$looked"
+  finish_background || fail "the session went wrong"
+  [ "$(wc -l <"$work/between.txt")" -eq 2 ] ||
+    fail "between the calls the server served $(wc -l <"$work/between.txt") connections of ours, not the library's and host.exe's"
+  expect_same "the server processes serving us in the second call" "$work/during.txt" <"$work/between.txt"
+  expect_host_output <<'EOF'
+call 1
+LastDeclarant=1
+B_Totalen.VERLIEZEN=1000.00
+P_Totalen.VERLIEZEN=<null>
+call 2
+LastDeclarant=1
+B_Totalen.VERLIEZEN=1500.00
+P_Totalen.VERLIEZEN=<null>
+EOF
+  expect_pxlib "$tables" <<'EOF'
+Verliezen|1|3|Verlies van nummer 3|100.00|1
+Verliezen|2|7|Eerste aanroep|1000.00|1
+Verliezen|3|7|Tweede aanroep|500.00|1
+B_Totalen|1|3|100.00
+B_Totalen|2|7|1500.00
+P_Totalen|1|7|
+EOF
+}
+
+# The server restarts between two calls in one load: the connection kept
+# from the first call is gone, and the second call logs in anew unseen,
+# without a message, and stores its line and the total of both.
+# (Sessions on the server only.)
+case_server_restarted_between_calls() {
+  [ "$store" = server ] || fail "a session on the server only (VZ_E2E_STORE=server)"
+  make_household "$db"
+  local pause="$work/pause"
+  add window key:INSERT; line "Voor de herstart" 1000; add key:F12
+  add window no-dialog key:INSERT; line "Na de herstart" 500; add no-dialog key:F12 exit
+  drive_in_background "${steps[@]}" -- "${host_args[@]}" --calls 2 --pause-between-calls "$(winpath "$pause")"
+  wait_for_file "$pause" || { finish_background; fail "host.exe did not pause after the first call"; }
+  server_stop
+  server_start
+  rm -f "$pause"
+  finish_background || fail "the session went wrong"
+  expect_host_output <<'EOF'
+call 1
+LastDeclarant=1
+B_Totalen.VERLIEZEN=1000.00
+P_Totalen.VERLIEZEN=<null>
+call 2
+LastDeclarant=1
+B_Totalen.VERLIEZEN=1500.00
+P_Totalen.VERLIEZEN=<null>
+EOF
+  expect_pxlib "$tables" <<'EOF'
+Verliezen|1|3|Verlies van nummer 3|100.00|1
+Verliezen|2|7|Voor de herstart|1000.00|1
+Verliezen|3|7|Na de herstart|500.00|1
+B_Totalen|1|3|100.00
+B_Totalen|2|7|1500.00
+P_Totalen|1|7|
+EOF
+  expect_no_secret_shown
+}
+
 # server_stop / server_start: the private cluster, stopped by its process id
 # and started again on the same port, so the data sources stay right. A
 # session that fails while the server is stopped starts it again on its way
@@ -611,6 +690,13 @@ server_stop() {
 server_start() {
   "$VZ_PG_CLUSTER" start >/dev/null || fail "the database server did not start again"
   trap - EXIT
+}
+
+# server_backends: the process ids of the server's processes that serve a
+# client on the session's database, this query's own left out, one a line.
+server_backends() {
+  "$VZ_PG_CLUSTER" psql -tA -c "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND
+    pid <> pg_backend_pid() AND backend_type = 'client backend' ORDER BY pid" || fail "cannot ask the server"
 }
 
 # Neither a message box nor host.exe's output shows the password or a
