@@ -9,6 +9,9 @@
 #   pascal_static   Free Pascal, Verliezen.pas's static import, two calls
 #   pascal_dynamic  Free Pascal, LoadLibrary/GetProcAddress/FreeLibrary per
 #                   call, two calls, the library unloaded after each
+#   pascal_dynamic_server  the same with the tables on the database server
+#                   (VZ_E2E_STORE=server): each unload closes the library's
+#                   connection, so none is left behind per call
 #   c_example       include/verliezen_example.c with the mingw import
 #                   library; also built as C++ and linked by lld against the
 #                   MSVC-style import library
@@ -76,7 +79,7 @@ expect_two_calls_stored() {
     "Verliezen|4|7|$1 partner|200.00|2" \
     "B_Totalen|1|3|100.00" \
     "B_Totalen|2|7|1500.00" \
-    "P_Totalen|1|7|200.00" | expect_pxlib "$db"
+    "P_Totalen|1|7|200.00" | expect_pxlib "$(session_tables "$db")"
 }
 
 case_pascal_static() {
@@ -91,6 +94,33 @@ case_pascal_dynamic() {
   build_pascal_host dynamic
   two_calls Pascal
   drive "${steps[@]}" -- "$(winpath "$db")" 7 1 2
+  {
+    echo "not loaded at start ok"
+    kept_report 1 1
+    printf '%s\n' "FreeLibrary ok" "unloaded ok"
+    kept_report 2 2
+    printf '%s\n' "FreeLibrary ok" "unloaded ok"
+  } | expect_host_output
+  expect_two_calls_stored Pascal
+}
+
+case_pascal_dynamic_server() {
+  [ "$store" = server ] || fail "a session on the server only (VZ_E2E_STORE=server)"
+  build_pascal_host dynamic
+  local posted="$work/posted" looked="$work/looked"
+  add window key:INSERT; line "Pascal eerste aanroep" 1000; add key:F12
+  add window key:INSERT; line "Pascal tweede aanroep" 500
+  add "signal:$(winpath "$posted")" "wait-file:$(winpath "$looked")" front
+  add toolbar:4 key:INSERT; line "Pascal partner" 200; add key:F12 exit
+  drive_in_background "${steps[@]}" -- "$(host_place "$db")" 7 1 2
+  wait_for_file "$posted" || { finish_background; fail "the second call's line was not posted"; }
+  # The first load's connection went with its FreeLibrary: the second
+  # load's is the only one.
+  server_backends >"$work/during.txt"
+  touch "$looked"
+  finish_background || fail "the session went wrong"
+  [ "$(wc -l <"$work/during.txt")" -eq 1 ] ||
+    fail "in the second load the server served $(wc -l <"$work/during.txt") connections of ours, not one"
   {
     echo "not loaded at start ok"
     kept_report 1 1
@@ -133,5 +163,5 @@ case_c_example() {
 
 type "case_$case" >/dev/null 2>&1 || fail "no such case"
 "case_$case"
-expect_checked "$db"
+expect_checked "$(session_tables "$db")"
 echo "PASS [$case]"

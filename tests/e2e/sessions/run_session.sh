@@ -692,13 +692,6 @@ server_start() {
   trap - EXIT
 }
 
-# server_backends: the process ids of the server's processes that serve a
-# client on the session's database, this query's own left out, one a line.
-server_backends() {
-  "$VZ_PG_CLUSTER" psql -tA -c "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND
-    pid <> pg_backend_pid() AND backend_type = 'client backend' ORDER BY pid" || fail "cannot ask the server"
-}
-
 # Neither a message box nor host.exe's output shows the password or a
 # connection string.
 expect_no_secret_shown() {

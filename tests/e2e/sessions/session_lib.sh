@@ -213,6 +213,13 @@ expect_checked() {
   "$lossdb" check "$1" >"$work/check.txt" 2>&1 || { cat "$work/check.txt" >&2; fail "lossdb check $1 failed"; }
 }
 
+# server_backends: the process ids of the server's processes that serve a
+# client on the session's database, this query's own left out, one a line.
+server_backends() {
+  "$VZ_PG_CLUSTER" psql -tA -c "SELECT pid FROM pg_stat_activity WHERE datname = current_database() AND
+    pid <> pg_backend_pid() AND backend_type = 'client backend' ORDER BY pid" || fail "cannot ask the server"
+}
+
 # fingerprint DIR: one line per file with its checksum, to show that a
 # session wrote nothing. The engine's empty lock files (*.lck) are left out.
 # On the server: the dump of every table.
