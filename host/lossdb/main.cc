@@ -8,6 +8,7 @@
 
 #include "host/lossdb/arguments.h"
 #include "host/lossdb/commands.h"
+#include "platform/engine/server_connections.h"
 
 namespace {
 
@@ -73,7 +74,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    return run(inv);
+    const int status = run(inv);
+    // The connection a command kept to a database server is logged off;
+    // after a failure the process simply ends and the system closes it.
+    engine::close_idle_connections();
+    return status;
   } catch (const std::exception& e) {
     std::cout.flush();
     std::cerr << "lossdb: " << e.what() << '\n';

@@ -200,6 +200,12 @@ struct Stat {
 
 const char* const kOps[] = {"open view",       "totals statement",     "append and post", "close storing total",
                             "open view again", "totals statement again", "totals kept prepared", "end of call"};
+// The first call's opening in the process, printed first and left out of the
+// whole call's sum; "open view" is that of the later calls.
+const char* const kFirstOpen = "open view, 1st call";
+const char* const kPrinted[] = {kFirstOpen,        "open view",            "totals statement",
+                                "append and post", "close storing total",  "open view again",
+                                "totals statement again", "totals kept prepared", "end of call"};
 
 // SQLite's journal modes, each on its own copy of the data.
 struct Mode {
@@ -522,6 +528,9 @@ int main(int argc, char** argv) {
       Ops alone("ours alone");
       for (int rep = 0; rep < 3; ++rep) library->call(rep, alone);
       for (auto& [op, s] : alone.samples()) stats[0][op].add_memory(s);
+      // The process's first opening, which logs in to the server (or opens
+      // the files) first: one sample, the later calls are the medians.
+      stats[0][kFirstOpen].run_medians.push_back(alone.samples()["open view"].micros.front());
     }
     // Then the times: the sides take turns, one call each, so that all meet
     // the same load of the machine and its disk; the side that starts moves
@@ -546,7 +555,10 @@ int main(int argc, char** argv) {
         }
     }
   }
-  for (const char* op : kOps) {
+  // SQLite opens its file at every call, so its first opening is its
+  // "open view".
+  for (int s = 1; s <= kModeCount; ++s) stats[s][kFirstOpen] = stats[s]["open view"];
+  for (const char* op : kPrinted) {
     auto at = [&](int side) -> Stat& { return stats[side][op]; };
     std::printf("%s\t%.0f\t%.0f\t%ld\t%ld\t%ld\t%ld", op, at(0).median(), at(1).median(), at(0).peak_kib,
                 at(1).peak_kib, at(0).growth_kib, at(1).growth_kib);

@@ -16,12 +16,23 @@
 # largest size over the smallest.
 # Wall-clock milliseconds measured inside host.exe (see host/call_timing.h).
 #
-# Usage: scripts/bench --window [runs] [lines...]   (default 3 runs)
+# With --server the tables are on the private PostgreSQL cluster (started
+# for the run, stopped afterwards; each size's database is copied there with
+# lossdb copy before its runs) and the alias names its data source: "cold" is
+# then the first call of the process, which logs in, "warm" the second, on
+# the connection kept from the first.
+#
+# Usage: scripts/bench --window [--server] [runs] [lines...]   (default 3 runs)
 # VZ_WIN_BUILD_DIR (default build/win) and VZ_NATIVE_BUILD_DIR (default
 # build/native) name the builds; both must be built.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 cd "$root"
+server=0
+if [ "${1:-}" = "--server" ]; then
+  server=1
+  shift
+fi
 runs="${1:-3}"
 shift || true
 sizes=("$@")
@@ -40,6 +51,10 @@ trap vz_cleanup EXIT
 vz_start_display
 vz_start_wine
 vz_start_watchdog
+if [ "$server" = 1 ]; then
+  vz_pg_start
+  echo "the tables on the private PostgreSQL cluster (127.0.0.1:$VZ_PG_PORT), alias ODBC:$VZ_PG_DSN" >&2
+fi
 
 winpath() { echo "Z:$(echo "$1" | tr '/' '\\')"; }
 
@@ -64,6 +79,14 @@ seed() {
   fi
 }
 
+# to_server N: the server's tables replaced by a copy of the database of N lines.
+to_server() {
+  "$root/scripts/pg-cluster" psql -c 'DROP TABLE IF EXISTS "Belplichtige", "Verliezen", "B_Totalen", "P_Totalen"' \
+    >/dev/null
+  echo "copying $1 lines to the server..." >&2
+  "$lossdb" copy "$cache/db-$1" "ODBC:$VZ_PG_DSN_NATIVE" >/dev/null
+}
+
 # Drops the table files from the page cache (this directory's files only).
 drop_cache() {
   local f
@@ -78,10 +101,12 @@ one_run() {
   local id
   id="$(cat "$dir/.bench-id")"
   local call=(window wait:400 toolbar:4 wait:400 toolbar:3 wait:400 key:F12)
-  drop_cache "$dir"
+  local place
+  place="$(winpath "$dir")"
+  if [ "$server" = 1 ]; then place="ODBC:$VZ_PG_DSN"; else drop_cache "$dir"; fi
   LC_ALL=C.UTF-8 timeout 1200 wine explorer "/desktop=vz_bench_$n,1024x768" "$(winpath "$win/vz_e2e_driver.exe")" \
     --log "$(winpath "$work/driver.log")" --out "$(winpath "$work/host.out")" \
-    "${call[@]}" "${call[@]}" exit -- "$(winpath "$win/host.exe")" --db "$(winpath "$dir")" --id "$id" \
+    "${call[@]}" "${call[@]}" exit -- "$(winpath "$win/host.exe")" --db "$place" --id "$id" \
     --rect 0 0 800 600 --calls 2 --timing </dev/null >"$work/wine.out" 2>&1 || true
   if ! grep -qx 'result: ok' <(tr -d '\r' <"$work/driver.log" 2>/dev/null); then
     echo "window bench: run $2 at $n lines went wrong; see $work/driver.log" >&2
@@ -94,6 +119,7 @@ results="$(mktemp)"
 trap 'rm -f "$results"; vz_cleanup' EXIT
 for n in "${sizes[@]}"; do
   seed "$n"
+  [ "$server" = 1 ] && to_server "$n"
   for r in $(seq "$runs"); do
     echo "measuring $n lines, run $r of $runs..." >&2
     one_run "$n" "$r" >>"$results"
