@@ -1,7 +1,11 @@
 // lossdb copy: the host's four tables from one place to another (a directory
 // and a server data source, either way), every row with its own numbers, so
 // that an office can move its tables; afterwards both sides are read again
-// and must hold the same rows.
+// and must hold the same rows. To a server the rows go in bulk, all four
+// tables in one transaction that is committed only after both sides were
+// compared, so a copy that fails leaves the server's tables empty.
+
+#include <iostream>
 
 #include "host/lossdb/commands.h"
 #include "host/lossdb/location.h"
@@ -9,6 +13,9 @@
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
 #include "platform/engine/host_tables.h"
+#include "platform/engine/server_bulk_insert.h"
+#include "platform/engine/server_database.h"
+#include "platform/engine/server_table.h"
 #include "platform/engine/table.h"
 
 namespace lossdb {
@@ -19,6 +26,12 @@ namespace {
 // server one round trip per row longer, one save at the end would keep a
 // million rows in memory.
 constexpr int64_t kRowsPerSave = 2000;
+// A line on standard error after so many rows of a table, on long copies.
+constexpr int64_t kRowsPerProgress = 100000;
+
+void progress(const std::string& table, int64_t rows, uint64_t of) {
+  std::cerr << "lossdb: " << table << ": " << rows << " of " << of << " rows copied" << std::endl;
+}
 
 void saved(engine::Cursor& cursor, const std::string& table, const std::string& where) {
   int rc = cursor.save_changes();
@@ -55,33 +68,59 @@ void refuse_other_structure(engine::Table& table, const engine::TableSchema& hos
   if (!same) throw CommandError(table.name() + " in " + where + " does not have the host's fields; copy takes the host's tables only");
 }
 
+engine::Record target_record(const engine::Record& row, const std::shared_ptr<const engine::TableSchema>& schema) {
+  // Field by field by value: the two sides may keep a row differently.
+  engine::Record record = engine::Record::blank(schema);
+  for (size_t i = 0; i < schema->fields.size(); ++i) {
+    int f = static_cast<int>(i);
+    if (!row.is_null(f)) record.set(f, row.get(f));
+  }
+  return record;
+}
+
+// Into a directory (or any other kind of table): by a cursor, in saves.
 int64_t copy_rows(engine::Table& from, engine::Table& to, const std::string& table, const std::string& where) {
   auto source = from.open_cursor();
+  const uint64_t total = source->count();
   auto target = to.open_cursor();
   auto target_schema = to.schema();
   engine::Table::View view(from);
   engine::Table::Change change(to);
   int64_t rows = 0;
   for (bool more = source->first(); more; more = source->next()) {
-    engine::Record row = source->record();
-    // Field by field by value: the two sides may keep a row differently.
-    engine::Record record = engine::Record::blank(target_schema);
-    for (size_t i = 0; i < target_schema->fields.size(); ++i) {
-      int f = static_cast<int>(i);
-      if (!row.is_null(f)) record.set(f, row.get(f));
-    }
-    target->insert(record);
+    target->insert(target_record(source->record(), target_schema));
     if (++rows % kRowsPerSave == 0) saved(*target, table, where);
+    if (rows % kRowsPerProgress == 0) progress(table, rows, total);
   }
   saved(*target, table, where);
   return rows;
 }
 
+// Into a server table: in bulk, inside the server transaction, not committed.
+int64_t copy_rows_in_bulk(engine::Table& from, engine::ServerTable& to, const std::string& table) {
+  auto source = from.open_cursor();
+  const uint64_t total = source->count();
+  auto target_schema = to.schema();
+  engine::Table::View view(from);
+  engine::ServerBulkInsert bulk(to);
+  for (bool more = source->first(); more; more = source->next()) {
+    bulk.add(target_record(source->record(), target_schema));
+    if (bulk.rows() % kRowsPerProgress == 0) progress(table, bulk.rows(), total);
+  }
+  bulk.finish();
+  return bulk.rows();
+}
+
 // Reads both sides again in primary order: the same number of rows, each the
-// same in every field (as lossdb dump prints them).
-void compare_rows(engine::Table& from, engine::Table& to, const std::string& table) {
-  auto a = from.open_cursor();
-  auto b = to.open_cursor();
+// same in every field (as lossdb dump prints them). The cursors go into
+// `kept`: a server cursor commits what is pending when it closes, so they
+// close only after the copy was committed or rolled back.
+void compare_rows(engine::Table& from, engine::Table& to, const std::string& table,
+                  std::vector<std::unique_ptr<engine::Cursor>>& kept) {
+  kept.push_back(from.open_cursor());
+  engine::Cursor* a = kept.back().get();
+  kept.push_back(to.open_cursor());
+  engine::Cursor* b = kept.back().get();
   const engine::TableSchema& sa = a->schema();
   const engine::TableSchema& sb = b->schema();
   bool more_a = a->first(), more_b = b->first();
@@ -111,12 +150,28 @@ std::vector<CopiedTable> copy_tables(const std::string& from_location, const std
     if (!to->table_exists(table.name)) to->create_table(table.name, table.schema);
   }
   std::vector<CopiedTable> copied;
-  for (const engine::HostTable& table : engine::host_table_schemas()) {
-    auto source = from->open_table(table.name);
-    auto target = to->open_table(table.name);
-    int64_t rows = copy_rows(*source, *target, table.name, to_location);
-    compare_rows(*source, *target, table.name);
-    copied.push_back({table.name, rows});
+  std::vector<std::unique_ptr<engine::Cursor>> compared;
+  auto* server = dynamic_cast<engine::ServerDatabase*>(to.get());
+  try {
+    for (const engine::HostTable& table : engine::host_table_schemas()) {
+      auto source = from->open_table(table.name);
+      auto target = to->open_table(table.name);
+      auto* server_table = dynamic_cast<engine::ServerTable*>(target.get());
+      int64_t rows = server_table ? copy_rows_in_bulk(*source, *server_table, table.name)
+                                  : copy_rows(*source, *target, table.name, to_location);
+      compare_rows(*source, *target, table.name, compared);
+      copied.push_back({table.name, rows});
+    }
+    if (server) server->save("lossdb copy");
+  } catch (const std::exception& e) {
+    if (!server) throw;
+    // Nothing of it is committed: the server's tables stay empty.
+    try {
+      server->connection().rollback();
+    } catch (...) {
+      // A server that went away has rolled back itself.
+    }
+    throw CommandError(std::string(e.what()) + "; nothing was copied, the tables in " + to_location + " are empty");
   }
   return copied;
 }

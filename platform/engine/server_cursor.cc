@@ -1,5 +1,7 @@
 #include "platform/engine/server_cursor.h"
 
+#include <algorithm>
+
 #include "platform/base/errors.h"
 #include "platform/engine/dbi.h"
 #include "platform/engine/names.h"
@@ -9,6 +11,10 @@ namespace engine {
 namespace {
 
 constexpr int kPage = 64;        // rows read ahead by a step forward
+// A walk forward that goes on past its pages asks for twice as many rows
+// each time, up to this many, so reading a whole table (lossdb copy, check)
+// takes few round trips while a window's short walk reads little.
+constexpr int kLongestPage = 4096;
 constexpr size_t kSeen = 1024;   // rows of a walk kept for going back to them
 
 // What stands for null in a sort key, behind the flag that puts nulls first.
@@ -60,18 +66,18 @@ void ServerCursor::choose_index(const std::string& index_name) {
 void ServerCursor::set_index(const std::string& index_name) {
   choose_index(index_name);
   range_.reset();
-  ahead_.clear();
+  forget_ahead();
 }
 
 void ServerCursor::set_range(const Value& key) {
   range_ = key;
-  ahead_.clear();
+  forget_ahead();
   if (!first()) current_.reset();
 }
 
 void ServerCursor::clear_range() {
   range_.reset();
-  ahead_.clear();
+  forget_ahead();
 }
 
 std::string ServerCursor::param(int field) const { return cast(server_cast_type(schema_->fields[field].type)); }
@@ -189,7 +195,8 @@ void ServerCursor::place(Row row) { current_ = std::move(row); }
 bool ServerCursor::first() {
   std::optional<Row> keep = current_;
   current_.reset();
-  std::vector<Row> found = rows(Toward::Start, kPage);
+  page_ = kPage;
+  std::vector<Row> found = rows(Toward::Start, page_);
   remember(found, true);
   if (found.empty()) {
     current_ = keep;
@@ -198,7 +205,7 @@ bool ServerCursor::first() {
   place(found.front());
   ahead_.assign(found.begin() + 1, found.end());
   ahead_changes_ = table_->changes();
-  ahead_complete_ = found.size() < static_cast<size_t>(kPage);
+  ahead_complete_ = found.size() < static_cast<size_t>(page_);
   return true;
 }
 
@@ -207,7 +214,7 @@ bool ServerCursor::last() {
   current_.reset();
   std::vector<Row> found = rows(Toward::End, 1);
   remember(found, true);
-  ahead_.clear();
+  forget_ahead();
   ahead_complete_ = false;
   if (found.empty()) {
     current_ = keep;
@@ -225,13 +232,15 @@ bool ServerCursor::next() {
     ahead_.pop_front();
     return true;
   }
-  std::vector<Row> found = rows(Toward::After, kPage);
+  // Along the same walk (the page read before was used up) ask for more.
+  page_ = ahead_changes_ == table_->changes() && page_ > 0 ? std::min(page_ * 2, kLongestPage) : kPage;
+  std::vector<Row> found = rows(Toward::After, page_);
   remember(found, false);
   if (found.empty()) return false;
   place(found.front());
   ahead_.assign(found.begin() + 1, found.end());
   ahead_changes_ = table_->changes();
-  ahead_complete_ = found.size() < static_cast<size_t>(kPage);
+  ahead_complete_ = found.size() < static_cast<size_t>(page_);
   return true;
 }
 
@@ -240,7 +249,7 @@ bool ServerCursor::prior() {
   std::vector<Row> found = rows(Toward::Before, 1);
   remember(found, false);
   if (found.empty()) return false;
-  ahead_.clear();
+  forget_ahead();
   ahead_complete_ = false;
   place(found.front());
   return true;
@@ -261,7 +270,7 @@ bool ServerCursor::seek(const Value& key) {
   current_.reset();
   std::vector<Row> found = rows(Toward::Start, 1, condition, params);
   remember(found, true);
-  ahead_.clear();
+  forget_ahead();
   ahead_complete_ = false;
   if (found.empty()) {
     current_ = keep;
@@ -301,7 +310,7 @@ bool ServerCursor::go_to(const std::string& bookmark) {
   if (seen_changes_ == table_->changes()) {
     auto hit = seen_.find(bookmark);
     if (hit != seen_.end()) {
-      ahead_.clear();
+      forget_ahead();
       ahead_complete_ = false;
       place(hit->second);
       return true;
@@ -326,7 +335,7 @@ bool ServerCursor::go_to(const std::string& bookmark) {
   std::vector<Row> found = run_rows(
       "SELECT " + table_->select_list() + " FROM " + quoted(table_->server_name()) + " WHERE " + where, params);
   if (found.empty()) return false;
-  ahead_.clear();
+  forget_ahead();
   ahead_complete_ = false;
   place(found.front());
   return true;
@@ -384,7 +393,7 @@ void ServerCursor::insert(const Record& record) {
     return row;
   });
   table_->changed();
-  ahead_.clear();
+  forget_ahead();
   ahead_complete_ = false;
   place(std::move(added));
 }
@@ -430,7 +439,7 @@ void ServerCursor::update(const Record& record) {
     throw base::DbError(label() + ": the record was changed or removed by another user meanwhile; read it again",
                         DBIERR_LOCKED);
   table_->changed();
-  ahead_.clear();
+  forget_ahead();
   ahead_complete_ = false;
   place(std::move(*changed));
 }
@@ -449,7 +458,7 @@ void ServerCursor::remove() {
   if (removed == 0)
     throw base::DbError(label() + ": the record was removed by another user meanwhile", DBIERR_LOCKED);
   table_->changed();
-  ahead_.clear();
+  forget_ahead();
   ahead_complete_ = false;
   // The next row after the removed one's place, else the one before it.
   std::vector<Row> after = rows(Toward::After, 1);

@@ -60,6 +60,11 @@ class ServerCursor : public Cursor {
   void key_condition(std::string& where, std::vector<odbc::Text>& params, const Record& record) const;
   std::string param(int field) const;
   void place(Row row);
+  // Drops the rows read ahead; the next walk forward starts with a short page.
+  void forget_ahead() {
+    ahead_.clear();
+    page_ = 0;
+  }
   std::string bookmark_of(const Record& record) const;
   // Rows of the last walk by their bookmarks, for go_to() without a round
   // trip; forgotten at a new walk and at any change made here.
@@ -75,6 +80,7 @@ class ServerCursor : public Cursor {
   std::deque<Row> ahead_;  // the rows after current_, read with it
   uint64_t ahead_changes_ = 0;
   bool ahead_complete_ = false;  // ahead_ holds every row to the range's end
+  int page_ = 0;                 // rows asked for by the last read ahead; 0: none along this walk
   std::map<std::string, Row> seen_;
   uint64_t seen_changes_ = 0;
 };

@@ -159,4 +159,31 @@ TEST(LossdbCopy, DirectoryToServerAndBackKeepsEveryRow) {
   EXPECT_NE(repair.err.find("Nothing was changed"), std::string::npos) << repair.err;
 }
 
+// A row the server refuses in the middle of the copy (here a rule the
+// server's table has and the files do not): the error names the table and the
+// row, and nothing of the copy is kept, not even the tables copied before it.
+// Cases: the first row of an INSERT of many, one in the middle, the last row.
+TEST(LossdbCopy, RowTheServerRefusesIsNamedAndNothingIsKept) {
+  std::string why;
+  std::string server = fresh_server(&why);
+  if (server.empty()) GTEST_SKIP() << why;
+  Scratch s;
+  std::string a = s.sub("a");
+  run_ok({"seed", a, "--people", "300", "--lines", "2500", "--seed", "3"});
+  const char* cluster = std::getenv("VZ_PG_CLUSTER");
+  for (int nr : {1, 1234, 2500}) {
+    SCOPED_TRACE("refused NR " + std::to_string(nr));
+    fresh_server(&why);
+    run_ok({"create", server});
+    Outcome rule = run_program(cluster, {"psql", "-c", "ALTER TABLE \"Verliezen\" ADD CHECK (\"NR\" <> " + std::to_string(nr) + ")"});
+    ASSERT_EQ(rule.exit, 0) << rule.err;
+    Outcome copy = lossdb({"copy", a, server});
+    EXPECT_EQ(copy.exit, 1);
+    EXPECT_NE(copy.err.find("Verliezen.db: regel " + std::to_string(nr) + " (NR " + std::to_string(nr) +
+                            ") kon niet worden toegevoegd op de server"), std::string::npos) << copy.err;
+    EXPECT_NE(copy.err.find("nothing was copied, the tables in " + server + " are empty"), std::string::npos) << copy.err;
+    for (const std::string& t : kTables) EXPECT_EQ(dump(server, t).find('\n'), dump(server, t).size() - 1) << t << " holds rows";
+  }
+}
+
 }  // namespace
