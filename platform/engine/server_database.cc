@@ -133,9 +133,11 @@ void ServerDatabase::check_known_facts() {
   checked_scope_ = scope;
   if (now == known_.fingerprint) return;
   // Tables opened on the old facts are not handed out again; whoever still
-  // holds one keeps it to the end of its use.
+  // holds one keeps it to the end of its use. The statements prepared on
+  // the old tables are prepared anew, so none keeps an old table's columns.
   known_ = CatalogFacts{};
   open_.clear();
+  connection().forget_statements();
 }
 
 odbc::Connection& ServerDatabase::connection() {

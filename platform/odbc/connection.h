@@ -73,6 +73,9 @@ class Connection {
 
   // Prepared once and kept while the connection lasts.
   Statement& statement(const std::string& sql);
+  // Lets the prepared statements go (the tables they name were made anew),
+  // so that each is prepared again at its next use.
+  void forget_statements() { statements_.clear(); }
   // Runs a statement without parameters or rows (SET, SAVEPOINT).
   void run(const std::string& sql, const std::string& context);
 

@@ -360,28 +360,44 @@ TEST_F(ServerEngine, AClosedDatabasesConnectionServesTheNextOpening) {
     // connection changes the rows at once, without waiting for a lock.
     run_elsewhere("SET lock_timeout = 1000; UPDATE \"Verliezen\" SET \"BEDRAG\" = 3");
   }
-  // The tables made anew by another program between two uses, one with a
-  // field more: the next use sees the new tables, their fields and rows.
-  run_elsewhere("DROP TABLE \"Verliezen\"");
-  {
-    auto other = Database::open_location(location());  // a login of its own: the kept one is in use
+  // The table made anew by another program between two uses: the next use
+  // sees the new table, its fields and its rows. First with a shorter text
+  // field (the same statements as before name it), then with a field more.
+  struct Remade {
+    const char* field;
+    int size;  // OMSCHRIJVING's when field is, else the new field's
+  };
+  const Remade cases[] = {{"OMSCHRIJVING", 20}, {"OPMERKING", 20}};
+  for (const Remade& remade : cases) {
+    SCOPED_TRACE(remade.field);
+    run_elsewhere("DROP TABLE \"Verliezen\"");
+    {
+      // The kept connection, with what it knew of the old table, waits in
+      // `kept` (handed back last), while another login makes the new one.
+      auto kept = Database::open_location(location());
+      auto other = Database::open_location(location());
+      EXPECT_NE(backend_of(other), backend_of(kept));
+      engine::TableSchema schema;
+      for (const auto& host : engine::host_table_schemas())
+        if (host.name == "Verliezen.db") schema = host.schema;
+      ASSERT_FALSE(schema.fields.empty());
+      if (std::string(remade.field) == "OMSCHRIJVING") {
+        schema.fields[schema.require_field("OMSCHRIJVING")].size = remade.size;
+      } else {
+        engine::FieldDef added;
+        added.name = remade.field;
+        added.type = engine::FieldType::Alpha;
+        added.size = remade.size;
+        schema.fields.push_back(added);
+      }
+      other->create_table("Verliezen", schema);
+      add_line(other, std::string("nieuw ") + remade.field);
+    }
     auto db = Database::open_location(location());
-    EXPECT_NE(backend_of(other), backend_of(db));
-    engine::TableSchema wider;
-    for (const auto& host : engine::host_table_schemas())
-      if (host.name == "Verliezen.db") wider = host.schema;
-    ASSERT_FALSE(wider.fields.empty());
-    engine::FieldDef note;
-    note.name = "OPMERKING";
-    note.type = engine::FieldType::Alpha;
-    note.size = 20;
-    wider.fields.push_back(note);
-    other->create_table("Verliezen", wider);
-    add_line(other, "nieuw");
+    EXPECT_EQ(texts_of(db), (std::vector<std::string>{std::string("nieuw ") + remade.field}));
+    const engine::TableSchema& seen = *db->open_table("Verliezen")->schema();
+    EXPECT_EQ(seen.fields[seen.require_field(remade.field)].size, remade.size);
   }
-  auto db = Database::open_location(location());
-  EXPECT_EQ(texts_of(db), (std::vector<std::string>{"nieuw"}));
-  EXPECT_NO_THROW(db->open_table("Verliezen")->schema()->require_field("OPMERKING"));
   run_elsewhere("DROP TABLE \"Verliezen\"");
   EXPECT_FALSE(Database::open_location(location())->table_exists("Verliezen"));
 }
