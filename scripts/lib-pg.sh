@@ -215,10 +215,12 @@ vz_pg_start() {
 }
 
 # Stops the running server by its process id: a fast shutdown (open
-# transactions are rolled back), after 30 seconds an immediate one.
+# transactions are rolled back), after 30 seconds an immediate one. A frozen
+# server is thawed first, or it could not hear the signal.
 vz_pg_stop() {
   local pid i
   pid="$(vz_pg_pid)" || return 0
+  vz_pg_thaw
   kill -INT "$pid" 2>/dev/null || true
   for i in $(seq 300); do
     kill -0 "$pid" 2>/dev/null || return 0
@@ -231,4 +233,25 @@ vz_pg_stop() {
   done
   echo "pg: server $pid did not stop" >&2
   return 1
+}
+
+# The server and every process it started, by their ids: the postmaster
+# first, then its children.
+vz_pg_processes() {
+  local pid
+  pid="$(vz_pg_pid)" || return 1
+  echo "$pid"
+  ps -o pid= --ppid "$pid" 2>/dev/null | tr -d ' '
+}
+
+# Freezes the running server (SIGSTOP to each of its processes): it keeps
+# its port and its connections but answers nothing, as a server that hangs
+# does. vz_pg_thaw lets it go on; a frozen server cannot be stopped.
+vz_pg_freeze() {
+  local pid
+  for pid in $(vz_pg_processes); do kill -STOP "$pid" 2>/dev/null || true; done
+}
+vz_pg_thaw() {
+  local pid
+  for pid in $(vz_pg_processes); do kill -CONT "$pid" 2>/dev/null || true; done
 }

@@ -10,6 +10,7 @@
 #include "host/lossdb/commands.h"
 #include "host/lossdb/location.h"
 #include "host/lossdb/value_text.h"
+#include "platform/base/errors.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
 #include "platform/engine/host_tables.h"
@@ -165,11 +166,15 @@ std::vector<CopiedTable> copy_tables(const std::string& from_location, const std
     if (server) server->save("lossdb copy");
   } catch (const std::exception& e) {
     if (!server) throw;
-    // Nothing of it is committed: the server's tables stay empty.
-    try {
-      server->connection().rollback();
-    } catch (...) {
-      // A server that went away has rolled back itself.
+    // Nothing of it is committed: the server's tables stay empty. A server
+    // that went away or stopped answering has rolled back by itself, and a
+    // new connection to say so would only wait for it again.
+    auto* db_error = dynamic_cast<const base::DbError*>(&e);
+    if (!db_error || db_error->code() != engine::DBIERR_SERVER) {
+      try {
+        server->connection().rollback();
+      } catch (...) {
+      }
     }
     throw CommandError(std::string(e.what()) + "; nothing was copied, the tables in " + to_location + " are empty");
   }

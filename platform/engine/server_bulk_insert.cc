@@ -63,7 +63,8 @@ void ServerBulkInsert::send() {
       return 0;
     });
   } catch (const base::DbError& e) {
-    if (table_.database().connection().broken()) throw;
+    // The server itself failed (gone, not answering, its time-out): no row is to blame.
+    if (e.code() == DBIERR_SERVER) throw;
     // The parameters were moved away; take them back for the search.
     size_t k = 0;
     for (auto& row : queued_)

@@ -1,10 +1,12 @@
 #include "platform/odbc/connection.h"
 
+#include <memory>
 #include <string>
 
 #include "platform/base/errors.h"
 #include "platform/odbc/text_1252.h"
 #include "platform/odbc/odbc_api.h"
+#include "platform/odbc/server_wait.h"
 
 namespace odbc {
 namespace {
@@ -32,6 +34,43 @@ bool valid_dsn_name(const std::string& dsn) {
     if (!ok) return false;
   }
   return dsn.front() != ' ' && dsn.back() != ' ';
+}
+
+namespace {
+// Beyond the driver's own time-out, so that it has its say first when the
+// server does answer.
+constexpr int kGraceSeconds = 5;
+}  // namespace
+
+short Connection::wait_for_server(const std::function<short()>& call, const std::string& context, bool connecting) {
+  const int seconds = (connecting ? settings_.connect_timeout_s : settings_.statement_timeout_s) + kGraceSeconds;
+  SQLHENV env = env_;
+  SQLHDBC dbc = dbc_;
+  std::optional<short> rc = call_with_deadline(call, seconds, [env, dbc, connecting] {
+    // The call came back after all: nothing it began is kept.
+    if (!connecting) {
+      SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+    }
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+  });
+  if (rc) return *rc;
+  give_up_handles();
+  throw base::DbError(context + ": de databaseserver antwoordt niet (" + std::to_string(seconds) +
+                          " seconden gewacht); de verbinding is verbroken",
+                      settings_.classify ? settings_.classify("HYT00") : 1);
+}
+
+// The handles belong to the call that was given up: nothing here uses or
+// frees them again.
+void Connection::give_up_handles() {
+  for (auto& [sql, statement] : statements_) statement->handle_ = nullptr;
+  dbc_ = nullptr;
+  env_ = nullptr;
+  connected_ = false;
+  in_transaction_ = false;
+  broken_ = true;
 }
 
 Connection::Connection(const std::string& dsn, Settings settings) : dsn_(dsn), settings_(std::move(settings)) {
@@ -90,11 +129,21 @@ void Connection::connect() {
   SQLSetConnectAttrW(dbc, SQL_ATTR_CONNECTION_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(settings_.statement_timeout_s)), 0);
   // Only the name goes in: the login is the data source's own.
-  std::u16string in = to_utf16("DSN=" + dsn_ + ";");
-  std::u16string out(1024, u'\0');
-  SQLSMALLINT out_length = 0;
-  SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, wide(in), static_cast<SQLSMALLINT>(in.size()), wide(out),
-                                   static_cast<SQLSMALLINT>(out.size()), &out_length, SQL_DRIVER_NOPROMPT);
+  // Kept by the call, which may return after it was given up.
+  struct Texts {
+    std::u16string in, out;
+    SQLSMALLINT out_length = 0;
+  };
+  auto texts = std::make_shared<Texts>();
+  texts->in = to_utf16("DSN=" + dsn_ + ";");
+  texts->out.assign(1024, u'\0');
+  SQLRETURN rc = wait_for_server(
+      [texts, dbc] {
+        return SQLDriverConnectW(dbc, nullptr, wide(texts->in), static_cast<SQLSMALLINT>(texts->in.size()),
+                                 wide(texts->out), static_cast<SQLSMALLINT>(texts->out.size()), &texts->out_length,
+                                 SQL_DRIVER_NOPROMPT);
+      },
+      context, true);
   if (!SQL_SUCCEEDED(rc)) {
     // The message is the driver's reason; the connection string it was
     // given or made is never repeated.
@@ -145,8 +194,9 @@ Statement& Connection::statement(const std::string& sql) {
 void Connection::run(const std::string& sql, const std::string& context) {
   SQLHSTMT stmt = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt))) fail(SQL_HANDLE_DBC, dbc_, context);
-  std::u16string text = to_utf16(sql);
-  SQLRETURN rc = SQLExecDirectW(stmt, wide(text), static_cast<SQLINTEGER>(text.size()));
+  auto text = std::make_shared<std::u16string>(to_utf16(sql));
+  SQLRETURN rc = wait_for_server(
+      [stmt, text] { return SQLExecDirectW(stmt, wide(*text), static_cast<SQLINTEGER>(text->size())); }, context);
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
     try {
       fail(SQL_HANDLE_STMT, stmt, context);
@@ -171,8 +221,12 @@ bool Connection::ready_for_reuse() {
 
 void Connection::set_autocommit(bool on) {
   const SQLULEN mode = on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF;
-  SQLRETURN rc = SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0);
-  if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_DBC, dbc_, "De transactie kon niet worden ingesteld");
+  const std::string context = "De transactie kon niet worden ingesteld";
+  SQLHDBC dbc = dbc_;
+  SQLRETURN rc = wait_for_server(
+      [dbc, mode] { return SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0); },
+      context);
+  if (!SQL_SUCCEEDED(rc)) fail(SQL_HANDLE_DBC, dbc_, context);
 }
 
 void Connection::begin() {
@@ -183,7 +237,8 @@ void Connection::begin() {
 
 void Connection::commit(const std::string& context) {
   if (!in_transaction_) return;
-  SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
+  SQLHDBC dbc = dbc_;
+  SQLRETURN rc = wait_for_server([dbc] { return SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT); }, context);
   if (!SQL_SUCCEEDED(rc)) {
     try {
       fail(SQL_HANDLE_DBC, dbc_, context);
@@ -203,8 +258,20 @@ void Connection::rollback() {
   if (broken_) return;
   // A rollback that fails leaves the server's side unknown: the connection
   // is then not used again.
-  if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK))) broken_ = true;
-  SQLSetConnectAttrW(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0);
+  SQLHDBC dbc = dbc_;
+  try {
+    const SQLRETURN rc = wait_for_server(
+        [dbc] {
+          const SQLRETURN ended = SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+          SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT,
+                             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0);
+          return ended;
+        },
+        "De wijzigingen konden niet worden teruggedraaid");
+    if (!SQL_SUCCEEDED(rc)) broken_ = true;
+  } catch (const base::DbError&) {
+    // Given up: the server rolls back what a closed connection began.
+  }
 }
 
 }  // namespace odbc

@@ -60,6 +60,7 @@ class Statement {
   void* handle_ = nullptr;
   std::string context_;
   bool no_rows_ = false;  // the last execution changed and returned nothing
+  friend class Connection;
 };
 
 class Connection {
@@ -95,7 +96,15 @@ class Connection {
   // Throws base::DbError for the diagnostics of a failed call on a handle.
   [[noreturn]] void fail(short handle_type, void* handle, const std::string& context);
 
+  // Runs a driver call that waits for the server (server_wait.h), for at
+  // most the statement time-out and a few seconds more (the connect time-out
+  // while connecting). A call that does not return in time keeps the
+  // connection's handles for itself, closes them when it returns, and the
+  // connection is broken(): this throws base::DbError saying so.
+  short wait_for_server(const std::function<short()>& call, const std::string& context, bool connecting = false);
+
  private:
+  void give_up_handles();
   void connect();
   void disconnect();
   void set_autocommit(bool on);

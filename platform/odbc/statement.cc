@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 
 #include "platform/base/errors.h"
@@ -15,12 +16,20 @@ Statement::Statement(Connection& connection, const std::string& sql) : connectio
   handle_ = stmt;
   SQLSetStmtAttrW(stmt, SQL_ATTR_QUERY_TIMEOUT,
                  reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connection_.settings_.statement_timeout_s)), 0);
-  std::u16string text = to_utf16(sql);
-  if (!SQL_SUCCEEDED(SQLPrepareW(stmt, wide(text), static_cast<SQLINTEGER>(text.size())))) {
+  auto text = std::make_shared<std::u16string>(to_utf16(sql));
+  SQLRETURN rc = SQL_ERROR;
+  try {
+    rc = connection_.wait_for_server(
+        [stmt, text] { return SQLPrepareW(stmt, wide(*text), static_cast<SQLINTEGER>(text->size())); }, context);
+  } catch (...) {
+    handle_ = nullptr;  // given up with its connection
+    throw;
+  }
+  if (!SQL_SUCCEEDED(rc)) {
     try {
       fail(context);
     } catch (...) {
-      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      if (handle_) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
       handle_ = nullptr;
       throw;
     }
@@ -37,9 +46,17 @@ void Statement::execute(const std::vector<Text>& params, const std::string& cont
   context_ = context;
   SQLFreeStmt(handle_, SQL_CLOSE);
   SQLFreeStmt(handle_, SQL_RESET_PARAMS);
-  // The buffers stay put until SQLExecute has read them.
-  std::vector<std::u16string> values(params.size());
-  std::vector<SQLLEN> lengths(params.size());
+  // The buffers stay put until SQLExecute has read them, also when it is
+  // given up and returns later.
+  struct Buffers {
+    std::vector<std::u16string> values;
+    std::vector<SQLLEN> lengths;
+  };
+  auto buffers = std::make_shared<Buffers>();
+  std::vector<std::u16string>& values = buffers->values;
+  std::vector<SQLLEN>& lengths = buffers->lengths;
+  values.resize(params.size());
+  lengths.resize(params.size());
   for (size_t i = 0; i < params.size(); ++i) {
     if (params[i]) {
       values[i] = to_utf16(*params[i]);
@@ -54,7 +71,8 @@ void Statement::execute(const std::vector<Text>& params, const std::string& cont
                                     static_cast<SQLLEN>(values[i].size() * sizeof(char16_t)), &lengths[i]);
     if (!SQL_SUCCEEDED(rc)) fail(context);
   }
-  SQLRETURN rc = SQLExecute(handle_);
+  SQLHSTMT stmt = handle_;
+  SQLRETURN rc = connection_.wait_for_server([stmt, buffers] { return SQLExecute(stmt); }, context);
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) fail(context);
   no_rows_ = rc == SQL_NO_DATA;
 }
