@@ -230,8 +230,10 @@ class Session {
   }
 
   void dialog(const std::string& expected) {
-    HWND box = e2e::wait_for_dialog(host_->id(), 10000);
-    if (!box) throw StepFailed("no message box within 10 s");
+    // Long enough for a server that does not answer: the message comes
+    // after the connect or statement time-out.
+    HWND box = e2e::wait_for_dialog(host_->id(), 60000);
+    if (!box) throw StepFailed("no message box within 60 s");
     std::string texts = e2e::window_texts(box);
     log_ << "  message box: " << texts;
     if (texts.find(expected) == std::string::npos) throw StepFailed("the message box does not say that");

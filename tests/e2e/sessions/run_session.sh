@@ -674,9 +674,79 @@ Verliezen|2|7|Voor de herstart|1000.00|1
 Verliezen|3|7|Na de herstart|500.00|1
 B_Totalen|1|3|100.00
 B_Totalen|2|7|1500.00
+# The database server freezes: its processes are stopped (SIGSTOP), so it
+# keeps its port and takes connections but answers nothing, as a server that
+# hangs does. At the opening the window says "Fout bij openen tabellen" with
+# the Dutch reason once the connect time-out has passed, takes no edit and
+# changes nothing. (Sessions on the server only.)
+case_server_frozen_at_open() {
+  [ "$store" = server ] || fail "a session on the server only (VZ_E2E_STORE=server)"
+  make_household "$db"
+  fingerprint "$tables" >"$work/before.txt"
+  server_freeze
+  drive "dialog:Fout bij openen tabellen " window alive key:INSERT no-dialog key:F12 exit -- "${host_args[@]}"
+  server_thaw
+  fingerprint "$tables" >"$work/after.txt"
+  expect_same "the server's tables after the session" "$work/after.txt" <"$work/before.txt"
+  expect_box_text "Verbinding met de ODBC-gegevensbron '$VZ_PG_DSN' mislukt: de databaseserver is niet bereikbaar"
+  expect_no_secret_shown
+}
+
+# The server freezes while the window is open, after a line was posted: the
+# next line is refused once the statement time-out has passed, the close is
+# refused too, each with a message, and the window keeps what was typed.
+# Once the server is thawed a second F12 stores the line and the total of
+# both. (Sessions on the server only.)
+case_server_frozen_during_call() {
+  [ "$store" = server ] || fail "a session on the server only (VZ_E2E_STORE=server)"
+  make_household "$db"
+  local posted="$work/posted" frozen="$work/frozen" refused="$work/refused" back="$work/back"
+  add window key:INSERT; line "Voor de storing" 700
+  add "signal:$(winpath "$posted")" "wait-file:$(winpath "$frozen")" front
+  add "type:Tijdens de storing" key:ENTER key:ENTER type:300 key:ENTER key:ENTER "dialog:"
+  add key:F12 "dialog:" alive "signal:$(winpath "$refused")" "wait-file:$(winpath "$back")" front
+  add key:F12 exit
+  drive_in_background "${steps[@]}" -- "${host_args[@]}"
+  wait_for_file "$posted" || { finish_background; fail "the first line was not posted"; }
+  server_freeze
+  touch "$frozen"
+  wait_for_file "$refused" || { server_thaw; finish_background; fail "the close was not refused with a message"; }
+  server_thaw
+  touch "$back"
+  finish_background || fail "the session went wrong"
+  expect_host_output <<'EOF'
+LastDeclarant=1
+B_Totalen.VERLIEZEN=1000.00
+P_Totalen.VERLIEZEN=<null>
+EOF
+  # The line posted after the thaw may get the number after the one its
+  # given-up attempt drew (the server rolled that attempt back, not its
+  # numbering): N stands for its number.
+  local dir
+  dir="$(paradox_tables "$tables")" || exit 1
+  "$pxcheck" "$dir" | sed 's/^Verliezen|[0-9]*|7|Tijdens de storing|/Verliezen|N|7|Tijdens de storing|/' \
+    >"$work/pxlib.txt" || fail "pxlib cannot read the tables of $tables"
+  expect_same "what pxlib reads" "$work/pxlib.txt" <<'EOF'
+Verliezen|1|3|Verlies van nummer 3|100.00|1
+Verliezen|2|7|Voor de storing|700.00|1
+Verliezen|N|7|Tijdens de storing|300.00|1
+B_Totalen|1|3|100.00
+B_Totalen|2|7|1000.00
 P_Totalen|1|7|
 EOF
   expect_no_secret_shown
+}
+
+# server_freeze / server_thaw: the private cluster's processes stopped and
+# let go on by their ids; a session that fails while the server is frozen
+# thaws it on its way out, for the tests after it.
+server_freeze() {
+  trap '"$VZ_PG_CLUSTER" thaw >/dev/null 2>&1 || true' EXIT
+  "$VZ_PG_CLUSTER" freeze || fail "the database server could not be frozen"
+}
+server_thaw() {
+  "$VZ_PG_CLUSTER" thaw || fail "the database server could not be thawed"
+  trap - EXIT
 }
 
 # server_stop / server_start: the private cluster, stopped by its process id
