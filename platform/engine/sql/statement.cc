@@ -76,6 +76,10 @@ class LocalStatement : public Statement {
     return executor.select(*parsed_->select);
   }
 
+  // The parse and the values bound, for a statement that runs it elsewhere.
+  ast::Statement& statement() { return *parsed_; }
+  const ParameterValues& values() const { return values_; }
+
  private:
   std::shared_ptr<Database> db_;
   std::unique_ptr<ast::Statement> parsed_;
@@ -91,13 +95,9 @@ class LocalStatement : public Statement {
 class ServerStatement : public Statement {
  public:
   ServerStatement(std::shared_ptr<ServerDatabase> db, const std::string& text)
-      : db_(std::move(db)), local_(db_, text), parsed_(parse(text)) {}
+      : db_(std::move(db)), local_(db_, text), parsed_(&local_.statement()) {}
 
-  void bind(const std::string& name, const Value& value) override {
-    local_.bind(name, value);
-    std::string key = to_upper(name.size() > 1 && name[0] == ':' ? name.substr(1) : name);
-    values_[key] = from_param(value);
-  }
+  void bind(const std::string& name, const Value& value) override { local_.bind(name, value); }
 
   std::vector<std::string> parameter_names() const override { return parsed_->parameters; }
 
@@ -105,7 +105,7 @@ class ServerStatement : public Statement {
     if (parsed_->kind == ast::Statement::Kind::Select)
       throw base::DbError("Een SELECT levert rijen op en wordt niet als wijziging uitgevoerd");
     Executor executor(*db_);
-    bind_statement(*parsed_, executor, values_);
+    bind_statement(*parsed_, executor, local_.values());
     const ServerText lock = server_lock_text(*parsed_);
     const ServerText text = server_text(*parsed_);
     // "B_Totalen.db: ...": the message names the table, as the engine's do.
@@ -131,7 +131,7 @@ class ServerStatement : public Statement {
     if (parsed_->kind != ast::Statement::Kind::Select)
       throw base::DbError("Alleen een SELECT levert rijen op");
     Executor executor(*db_);
-    bind_statement(*parsed_, executor, values_);
+    bind_statement(*parsed_, executor, local_.values());
     const ServerText text = server_text(*parsed_);
     const ast::Select& select = *parsed_->select;
     std::vector<FieldType> kinds;
@@ -178,9 +178,10 @@ class ServerStatement : public Statement {
   }
 
   std::shared_ptr<ServerDatabase> db_;
-  LocalStatement local_;  // checks names and values as the local statements do
-  std::unique_ptr<ast::Statement> parsed_;
-  ParameterValues values_;
+  // Parses the text and checks names and values as the local statements do;
+  // its parse and values are the ones run on the server.
+  LocalStatement local_;
+  ast::Statement* parsed_;
 };
 
 }  // namespace
