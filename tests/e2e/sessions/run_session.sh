@@ -674,6 +674,11 @@ Verliezen|2|7|Voor de herstart|1000.00|1
 Verliezen|3|7|Na de herstart|500.00|1
 B_Totalen|1|3|100.00
 B_Totalen|2|7|1500.00
+P_Totalen|1|7|
+EOF
+  expect_no_secret_shown
+}
+
 # The database server freezes: its processes are stopped (SIGSTOP), so it
 # keeps its port and takes connections but answers nothing, as a server that
 # hangs does. At the opening the window says "Fout bij openen tabellen" with
