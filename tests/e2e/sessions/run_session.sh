@@ -562,26 +562,26 @@ case_server_down_at_open() {
   expect_no_secret_shown
 }
 
-# The server stops while the window is open, after a line was posted: the
-# next line cannot be posted and the close is refused, each with a message,
-# and the window stays open with what was typed. Once the server is back a
-# second F12 stores the second line and the total of both. (Sessions on the
-# server only.)
-case_server_stopped_during_call() {
-  [ "$store" = server ] || fail "a session on the server only (VZ_E2E_STORE=server)"
+# The server goes away while the window is open, after a line was posted
+# (`take_away`: server_stop or server_freeze): the next line cannot be posted
+# and the close is refused, each with a message, and the window stays open
+# with what was typed. Once `bring_back` has run (server_start, server_thaw)
+# a second F12 stores the second line and the total of both.
+outage_during_call() {
+  local take_away="$1" bring_back="$2"
   make_household "$db"
-  local posted="$work/posted" stopped="$work/stopped" refused="$work/refused" back="$work/back"
+  local posted="$work/posted" gone="$work/gone" refused="$work/refused" back="$work/back"
   add window key:INSERT; line "Voor de storing" 700
-  add "signal:$(winpath "$posted")" "wait-file:$(winpath "$stopped")" front
+  add "signal:$(winpath "$posted")" "wait-file:$(winpath "$gone")" front
   add "type:Tijdens de storing" key:ENTER key:ENTER type:300 key:ENTER key:ENTER "dialog:"
   add key:F12 "dialog:" alive "signal:$(winpath "$refused")" "wait-file:$(winpath "$back")" front
   add key:F12 exit
   drive_in_background "${steps[@]}" -- "${host_args[@]}"
   wait_for_file "$posted" || { finish_background; fail "the first line was not posted"; }
-  server_stop
-  touch "$stopped"
-  wait_for_file "$refused" || { finish_background; fail "the close was not refused with a message"; }
-  server_start
+  "$take_away"
+  touch "$gone"
+  wait_for_file "$refused" || { "$bring_back"; finish_background; fail "the close was not refused with a message"; }
+  "$bring_back"
   touch "$back"
   finish_background || fail "the session went wrong"
   expect_host_output <<'EOF'
@@ -589,6 +589,16 @@ LastDeclarant=1
 B_Totalen.VERLIEZEN=1000.00
 P_Totalen.VERLIEZEN=<null>
 EOF
+}
+
+# The server stops while the window is open, after a line was posted: the
+# next line cannot be posted and the close is refused, each with a message,
+# and the window stays open with what was typed. Once the server is back a
+# second F12 stores the second line and the total of both. (Sessions on the
+# server only.)
+case_server_stopped_during_call() {
+  [ "$store" = server ] || fail "a session on the server only (VZ_E2E_STORE=server)"
+  outage_during_call server_stop server_start
   expect_pxlib "$tables" <<'EOF'
 Verliezen|1|3|Verlies van nummer 3|100.00|1
 Verliezen|2|7|Voor de storing|700.00|1
@@ -704,26 +714,7 @@ case_server_frozen_at_open() {
 # both. (Sessions on the server only.)
 case_server_frozen_during_call() {
   [ "$store" = server ] || fail "a session on the server only (VZ_E2E_STORE=server)"
-  make_household "$db"
-  local posted="$work/posted" frozen="$work/frozen" refused="$work/refused" back="$work/back"
-  add window key:INSERT; line "Voor de storing" 700
-  add "signal:$(winpath "$posted")" "wait-file:$(winpath "$frozen")" front
-  add "type:Tijdens de storing" key:ENTER key:ENTER type:300 key:ENTER key:ENTER "dialog:"
-  add key:F12 "dialog:" alive "signal:$(winpath "$refused")" "wait-file:$(winpath "$back")" front
-  add key:F12 exit
-  drive_in_background "${steps[@]}" -- "${host_args[@]}"
-  wait_for_file "$posted" || { finish_background; fail "the first line was not posted"; }
-  server_freeze
-  touch "$frozen"
-  wait_for_file "$refused" || { server_thaw; finish_background; fail "the close was not refused with a message"; }
-  server_thaw
-  touch "$back"
-  finish_background || fail "the session went wrong"
-  expect_host_output <<'EOF'
-LastDeclarant=1
-B_Totalen.VERLIEZEN=1000.00
-P_Totalen.VERLIEZEN=<null>
-EOF
+  outage_during_call server_freeze server_thaw
   # The line posted after the thaw may get the number after the one its
   # given-up attempt drew (the server rolled that attempt back, not its
   # numbering): N stands for its number.
