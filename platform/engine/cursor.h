@@ -47,6 +47,15 @@ class Cursor {
   virtual bool on_record() const = 0;
 
   virtual Record record() const = 0;  // copy of the current record
+  // The current record, lent instead of copied: valid until the cursor
+  // moves, changes a record or closes (the next step reuses it), so read its
+  // fields and keep nothing of it. A walk that only reads takes this. The
+  // default lends a copy made by record(); a cursor that holds the record
+  // itself lends that.
+  virtual const Record& current_record() const {
+    lent_ = record();
+    return lent_;
+  }
   // An opaque identity of the current record that survives other changes.
   virtual std::string bookmark() const = 0;
   virtual bool go_to(const std::string& bookmark) = 0;
@@ -71,6 +80,9 @@ class Cursor {
   // What the last save_changes() that failed said: the table and the step
   // that failed ("Verliezen.db: cannot write block 3 (disk full)").
   virtual std::string last_save_error() const { return {}; }
+
+ private:
+  mutable Record lent_;  // what the default current_record() lends
 };
 
 }  // namespace engine

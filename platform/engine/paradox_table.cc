@@ -618,18 +618,27 @@ Bytes ParadoxTable::order_entry(int index, const Bytes& record) const {
 
 Bytes ParadoxTable::record_of(int index, const Bytes& entry) {
   if (index < 0) return entry;
+  Bytes record;
+  read_record(index, entry, record);
+  return record;
+}
+
+void ParadoxTable::read_record(int index, const Bytes& entry, Bytes& out) {
+  if (index < 0) {
+    out.assign(entry.begin(), entry.end());
+    return;
+  }
   const Secondary& s = secondaries_[index];
   const int sec_width = s.file->key().prefix_width(s.fields.size());
   // The primary key follows the index fields in the entry.
   const uint8_t* pk = entry.data() + sec_width;
   // The entry's hint names the data block; the primary index is the fallback.
   const uint32_t hint = static_cast<uint16_t>(paradox::decode_short(entry.data() + entry.size() - 2));
-  Bytes record;
-  if (data_->find_in_block(hint, pk, &record).valid()) return record;
+  if (data_->find_in_block(hint, pk, &out).valid()) return;
   paradox::Slot slot = data_->find(pk);
   if (!slot.valid())
     throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (an entry without its record)", DBIERR_INDEXOUTOFDATE);
-  return data_->read(slot);
+  out = data_->read(slot);
 }
 
 Bytes ParadoxTable::first_field_key(int index, const Value& value) const {

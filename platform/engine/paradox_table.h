@@ -81,6 +81,9 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   paradox::Bytes order_entry(int index, const paradox::Bytes& record) const;
   // The data record an order entry stands for.
   paradox::Bytes record_of(int index, const paradox::Bytes& entry);
+  // The same into a buffer the caller keeps (no allocation once it has the
+  // record's size).
+  void read_record(int index, const paradox::Bytes& entry, paradox::Bytes& out);
   // The key bytes to search an index by its first field.
   paradox::Bytes first_field_key(int index, const Value& value) const;
   // The primary key bytes of a record.

@@ -57,6 +57,23 @@ Record::Record(std::shared_ptr<const TableSchema> schema, std::vector<uint8_t> b
     throw base::DbError(where(*schema_) + "record of the wrong size");
 }
 
+std::vector<FieldPlace> field_places(const TableSchema& schema) {
+  std::vector<FieldPlace> places;
+  places.reserve(schema.fields.size());
+  int offset = 0;
+  for (const FieldDef& f : schema.fields) {
+    const int w = width_of(f);
+    places.push_back({offset, w, f.type});
+    offset += w;
+  }
+  return places;
+}
+
+void Record::swap_bytes(std::vector<uint8_t>& bytes) {
+  if (bytes.size() != bytes_.size()) throw base::DbError(where(*schema_) + "record of the wrong size");
+  bytes_.swap(bytes);
+}
+
 Record Record::blank(std::shared_ptr<const TableSchema> schema) {
   std::vector<uint8_t> bytes(record_width(*schema), 0);
   return Record(std::move(schema), std::move(bytes));

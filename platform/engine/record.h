@@ -12,6 +12,16 @@
 
 namespace engine {
 
+// Where a field lies in the records of its table and how it reads.
+struct FieldPlace {
+  int offset = 0;
+  int width = 0;
+  FieldType type = FieldType::Alpha;
+};
+// Every field's place, worked out once for a reader that decodes the same
+// fields of many records (Record::get works it out at every call).
+std::vector<FieldPlace> field_places(const TableSchema& schema);
+
 class Record {
  public:
   Record() = default;
@@ -28,6 +38,9 @@ class Record {
   void set(int field, const Value& value);
 
   const std::vector<uint8_t>& bytes() const { return bytes_; }
+  // Puts these bytes (a record of the same table, so of the same width) in
+  // place of the record's own, without allocating; bytes receives the old ones.
+  void swap_bytes(std::vector<uint8_t>& bytes);
 
  private:
   std::shared_ptr<const TableSchema> schema_;

@@ -230,8 +230,10 @@ bool TableCursor::seek(const Value& key) {
   });
 }
 
-Record TableCursor::record() const {
-  return table_->reading([&]() -> Record {
+Record TableCursor::record() const { return current_record(); }
+
+const Record& TableCursor::current_record() const {
+  return table_->reading([&]() -> const Record& {
     if (!current_) throw base::DbError(table_->name() + ": no current record");
     if (kept_current()) {
       seen_reloads_ = table_->reloads();
@@ -244,14 +246,23 @@ Record TableCursor::record() const {
     paradox::Bytes reread;
     if (!unchanged) reread = order().read(s);
     const paradox::Bytes& entry = unchanged ? *current_ : reread;
-    Record r = index_ < 0 ? Record(table_->schema(), entry) : Record(table_->schema(), table_->record_of(index_, entry));
+    // The record is read into the place of the one kept before: a walk
+    // reuses the same two buffers, and what it lends stays where it was.
+    paradox::Bytes& bytes = kept_.spare;
+    if (index_ < 0)
+      bytes.assign(entry.begin(), entry.end());
+    else
+      table_->read_record(index_, entry, bytes);
+    if (kept_.record && &kept_.record->schema() == table_->schema().get())
+      kept_.record->swap_bytes(bytes);
+    else
+      kept_.record.emplace(table_->schema(), bytes);
     seen_reloads_ = table_->reloads();
     kept_.entry = *current_;
     kept_.order_generation = order().generation();
     kept_.data_generation = table_->order_file(-1).generation();
-    kept_.record = r;
     kept_.bookmark.clear();
-    return r;
+    return *kept_.record;
   });
 }
 

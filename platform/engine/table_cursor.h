@@ -37,6 +37,7 @@ class TableCursor : public Cursor {
   bool seek(const Value& key) override;
   bool on_record() const override { return current_.has_value(); }
   Record record() const override;
+  const Record& current_record() const override;
   std::string bookmark() const override;
   bool go_to(const std::string& bookmark) override;
   uint64_t count() override;
@@ -87,6 +88,7 @@ class TableCursor : public Cursor {
     uint64_t order_generation = 0;
     uint64_t data_generation = 0;
     std::optional<Record> record;
+    paradox::Bytes spare;  // the buffer the next record is read into
     std::string bookmark;  // empty until asked for
   };
   mutable Kept kept_;

@@ -160,6 +160,32 @@ TEST_F(HostTables, ChangesMadeThroughOneCursorAreSeenByAnother) {
   EXPECT_FALSE(b->next());
 }
 
+// The record a cursor lends is the one record() copies, at every step of a
+// walk through an index, and follows a change made through another cursor.
+TEST_F(HostTables, TheLentRecordIsTheCurrentOneAtEveryStep) {
+  auto t = db_->open_table("Verliezen");
+  auto w = t->open_cursor();
+  for (int i = 1; i <= 40; ++i) w->insert(loss_line(*w, i % 3, "regel " + std::to_string(i), i, i % 2 ? "1" : "2"));
+  ASSERT_EQ(w->save_changes(), 0);
+  auto c = t->open_cursor("Index_Verliezen");
+  c->set_range(Value(int64_t{1}));
+  int rows = 0;
+  for (bool ok = c->first(); ok; ok = c->next(), ++rows) {
+    const Record& lent = c->current_record();
+    EXPECT_EQ(lent.bytes(), c->record().bytes());
+    EXPECT_EQ(lent.get(c->schema().require_field("ID")).as_int(), 1);
+  }
+  EXPECT_EQ(rows, 14);
+  ASSERT_TRUE(c->first());
+  ASSERT_TRUE(w->go_to(c->bookmark()));
+  Record r = w->record();
+  r.set(3, 12.5);
+  w->update(r);
+  EXPECT_EQ(c->current_record().get(3).as_float(), 12.5);
+  w->remove();
+  EXPECT_NE(error_of([&] { c->current_record(); }).find("deleted"), std::string::npos);
+}
+
 TEST_F(HostTables, KeyViolationsAndBadValuesAreErrorsNamingTableAndField) {
   auto c = db_->open_table("Belplichtige")->open_cursor();
   Record r = Record::blank(c->schema_ptr());
