@@ -9,6 +9,7 @@
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
 #include "platform/engine/record.h"
+#include "platform/engine/sql/read_field.h"
 #include "platform/engine/table.h"
 
 namespace engine::sql {
@@ -48,12 +49,21 @@ bool range_key(const Datum& key, const FieldDef& field, Value* out) {
   return true;
 }
 
-// Only the fields the statement reads, into a row of the table's width
-// whose other fields stay null: one row serves the whole walk.
-void decode(const Record& record, const TableSchema& schema, const std::vector<char>& read_fields, Row& row) {
-  for (size_t i = 0; i < schema.fields.size(); ++i)
-    if (i >= read_fields.size() || read_fields[i])
-      row[i] = from_field(record.get(static_cast<int>(i)), schema.fields[i].type);
+// The places of the fields the statement reads (every field for a
+// statement that reads them all), worked out once per walk.
+std::vector<std::pair<int, FieldPlace>> places_to_read(const TableSchema& schema, const std::vector<char>& read_fields) {
+  std::vector<std::pair<int, FieldPlace>> out;
+  const std::vector<FieldPlace> all = field_places(schema);
+  for (size_t i = 0; i < all.size(); ++i)
+    if (i >= read_fields.size() || read_fields[i]) out.emplace_back(static_cast<int>(i), all[i]);
+  return out;
+}
+
+// Only those fields, straight from the record's bytes into a row of the
+// table's width whose other fields stay null: one row serves the whole walk.
+void decode(const Record& record, const std::vector<std::pair<int, FieldPlace>>& places, Row& row) {
+  const uint8_t* bytes = record.bytes().data();
+  for (const auto& [field, place] : places) read_field(bytes, place, row[field]);
 }
 
 void save(Cursor& cursor, const ast::TableRef& ref) {
@@ -110,10 +120,12 @@ void Executor::scan(const ast::TableRef& ref, const ast::AccessPath& path, const
     if (!range_key(evaluate(*path.key, env), schema.fields[path.field], &key)) return;
     cursor->set_range(key);
   }
+  const auto places = places_to_read(schema, ref.read_fields);
   Row row(schema.fields.size());
   for (bool ok = cursor->first(); ok; ok = cursor->next()) {
-    Record record = cursor->record();
-    decode(record, schema, ref.read_fields, row);
+    // Lent by the cursor: valid until its next step, which is all it is used for.
+    const Record& record = cursor->current_record();
+    decode(record, places, row);
     env.rows.back() = &row;
     if (holds(where, env)) visit(row, record, *cursor);
   }
