@@ -150,6 +150,83 @@ Datum like_test(const Expr& e, const Env& env) {
   return Datum::boolean(like(v.s, pattern.s));
 }
 
+// Conditions are tested for every row of a walk: tested as three-valued
+// truth straight from the fields, literals and parameters they compare,
+// without a value made for each comparison or each AND (what evaluate()
+// gives, the same rules for null).
+enum class Truth { False, True, Unknown };
+
+Truth truth_of(const Datum& d) {
+  if (d.is_null()) return Truth::Unknown;
+  return d.kind == Kind::Bool && !d.i ? Truth::False : Truth::True;
+}
+
+// A field, literal or parameter in place; null for anything to compute.
+const Datum* in_place(const Expr& e, const Env& env) {
+  switch (e.op) {
+    case Op::Literal:
+    case Op::Parameter: return &e.value;
+    case Op::Column: return &column_ref(e, env);
+    default: return nullptr;
+  }
+}
+
+Truth compared(const Expr& e, const Datum& a, const Datum& b) {
+  if (a.is_null() || b.is_null()) return Truth::Unknown;
+  int c = 0;
+  try {
+    c = compare(a, b);
+  } catch (const base::DbError& err) {
+    throw base::DbError(std::string(err.what()) + " (" + describe(e.pos) + ")");
+  }
+  bool yes = false;
+  switch (e.op) {
+    case Op::Eq: yes = c == 0; break;
+    case Op::Ne: yes = c != 0; break;
+    case Op::Lt: yes = c < 0; break;
+    case Op::Le: yes = c <= 0; break;
+    case Op::Gt: yes = c > 0; break;
+    default: yes = c >= 0; break;
+  }
+  return yes ? Truth::True : Truth::False;
+}
+
+Truth truth(const Expr& e, const Env& env) {
+  switch (e.op) {
+    case Op::And: {
+      const Truth left = truth(*e.args[0], env);
+      if (left == Truth::False) return left;
+      const Truth right = truth(*e.args[1], env);
+      if (right == Truth::False) return right;
+      return left == Truth::Unknown || right == Truth::Unknown ? Truth::Unknown : Truth::True;
+    }
+    case Op::Or: {
+      const Truth left = truth(*e.args[0], env);
+      if (left == Truth::True) return left;
+      const Truth right = truth(*e.args[1], env);
+      if (right == Truth::True) return right;
+      return left == Truth::Unknown || right == Truth::Unknown ? Truth::Unknown : Truth::False;
+    }
+    case Op::Not: {
+      const Truth inner = truth(*e.args[0], env);
+      return inner == Truth::Unknown ? inner : inner == Truth::True ? Truth::False : Truth::True;
+    }
+    case Op::Eq:
+    case Op::Ne:
+    case Op::Lt:
+    case Op::Le:
+    case Op::Gt:
+    case Op::Ge: {
+      const Datum* a = in_place(*e.args[0], env);
+      const Datum* b = in_place(*e.args[1], env);
+      if (a && b) return compared(e, *a, *b);
+      break;
+    }
+    default: break;
+  }
+  return truth_of(evaluate(e, env));
+}
+
 }  // namespace
 
 Datum evaluate(const Expr& e, const Env& env) {
@@ -197,14 +274,21 @@ Datum evaluate(const Expr& e, const Env& env) {
   return Datum::null();
 }
 
-bool holds(const Expr* condition, const Env& env) { return !condition || evaluate(*condition, env).is_true(); }
+bool holds(const Expr* condition, const Env& env) { return !condition || truth(*condition, env) == Truth::True; }
 
 void Accumulator::add(const Env& env) {
   if (agg_->count_star) {
     ++count_;
     return;
   }
-  Datum v = evaluate(*agg_->args[0], env);
+  // A field is looked at in place (SUM of an amount reads no copy of it).
+  Datum computed;
+  const Datum* field = in_place(*agg_->args[0], env);
+  if (!field) {
+    computed = evaluate(*agg_->args[0], env);
+    field = &computed;
+  }
+  const Datum& v = *field;
   if (v.is_null()) return;
   if (agg_->distinct && !seen_.insert(v).second) return;
   ++count_;
@@ -217,12 +301,21 @@ void Accumulator::add(const Env& env) {
                             ")");
       if (value_.is_null()) {
         value_ = v;
-      } else {
-        try {
-          value_ = arithmetic(ArithOp::Add, value_, v);
-        } catch (const base::DbError& err) {
-          throw base::DbError(std::string(err.what()) + " (" + describe(agg_->pos) + ")");
+        return;
+      }
+      // Amounts to amounts and whole numbers to whole numbers add in place;
+      // an overflow goes the long way, which reports it.
+      if (value_.kind == v.kind && (v.kind == Kind::Money || v.kind == Kind::Int)) {
+        int64_t sum = 0;
+        if (!__builtin_add_overflow(value_.i, v.i, &sum)) {
+          value_.i = sum;
+          return;
         }
+      }
+      try {
+        value_ = arithmetic(ArithOp::Add, value_, v);
+      } catch (const base::DbError& err) {
+        throw base::DbError(std::string(err.what()) + " (" + describe(agg_->pos) + ")");
       }
       return;
     case ast::AggregateFn::Min:

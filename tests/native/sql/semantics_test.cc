@@ -2,6 +2,7 @@
 // may meet, how null behaves in conditions, and which index a query uses.
 #include <gtest/gtest.h>
 
+#include "platform/base/errors.h"
 #include "platform/engine/sql/evaluator.h"
 #include "tests/native/sql/core_fixture.h"
 
@@ -23,6 +24,8 @@ std::string truth(const std::string& condition, const Row& row, const ParameterV
   Env env;
   env.rows.push_back(&row);
   Datum d = evaluate(*st->select->where, env);
+  // A walk tests its rows with holds(), which must let through exactly the rows that are true.
+  EXPECT_EQ(holds(st->select->where.get(), env), d.is_true()) << condition;
   if (d.is_null()) return "leeg";
   return d.is_true() ? "waar" : "onwaar";
 }
@@ -217,6 +220,49 @@ TEST(SqlSemantics, AggregatesOverRows) {
   EXPECT_EQ(none[1].result().i, 0);
   EXPECT_TRUE(none[3].result().is_null());
   EXPECT_TRUE(none[5].result().is_null());
+}
+
+// A sum keeps its kind and reports an overflow with the place of the SUM,
+// however its values are added.
+TEST(SqlSemantics, SumsStayExactOrReportTheOverflow) {
+  const struct {
+    const char* item;
+    std::vector<std::pair<int, Datum>> values;  // field, value of each row
+    Kind kind;
+    int64_t want;  // ignored when the sum overflows
+    bool overflows;
+  } cases[] = {
+      {"SUM(ID)", {{1, Datum::integer(-5)}, {1, Datum::integer(7)}, {1, Datum::null()}}, Kind::Int, 2, false},
+      {"SUM(ID)", {{1, Datum::integer(INT64_MAX)}, {1, Datum::integer(1)}}, Kind::Int, 0, true},
+      {"SUM(ID)", {{1, Datum::integer(INT64_MAX)}, {1, Datum::integer(-1)}, {1, Datum::integer(1)}}, Kind::Int,
+       INT64_MAX, false},
+      {"SUM(BEDRAG)", {{3, Datum::money(1000)}, {3, Datum::money(-1)}}, Kind::Money, 999, false},
+      {"SUM(BEDRAG)", {{3, Datum::money(INT64_MIN + 1)}, {3, Datum::money(-2)}}, Kind::Money, 0, true},
+      {"SUM(BEDRAG + ID)", {{3, Datum::money(5)}, {3, Datum::money(7)}}, Kind::Money, 2 * 10000 + 12, false},
+  };
+  for (const auto& c : cases) {
+    auto st = bound(std::string("SELECT ") + c.item + " FROM Verliezen");
+    Accumulator acc(*st->select->aggregates[0]);
+    std::string error;
+    try {
+      for (const auto& [field, value] : c.values) {
+        Row r = line(1, "a", 0, "1");
+        r[field] = value;
+        Env env;
+        env.rows.push_back(&r);
+        acc.add(env);
+      }
+    } catch (const base::DbError& e) {
+      error = e.what();
+    }
+    if (c.overflows) {
+      EXPECT_NE(error.find("te groot (regel 1, kolom 8)"), std::string::npos) << c.item << ": " << error;
+      continue;
+    }
+    EXPECT_EQ(error, "") << c.item;
+    EXPECT_EQ(acc.result().kind, c.kind) << c.item;
+    EXPECT_EQ(acc.result().i, c.want) << c.item;
+  }
 }
 
 }  // namespace
