@@ -165,6 +165,12 @@ struct Statement {
   std::unique_ptr<Delete> remove;
   // Parameter names in the order they first occur, as first written.
   std::vector<std::string> parameters;
+
+  // Filled by the binder: every place that holds a parameter's value, and
+  // whether the binding computed anything from the values (an IN list of
+  // constants), so that it holds for those values only.
+  std::vector<Expr*> parameter_uses;
+  bool bound_to_values = false;
 };
 
 }  // namespace engine::sql::ast

@@ -87,6 +87,9 @@ class Binder {
   Binder(Catalog& catalog, const ParameterValues& params) : catalog_(catalog), params_(params) {}
 
   void statement(ast::Statement& st) {
+    statement_ = &st;
+    st.parameter_uses.clear();
+    st.bound_to_values = false;
     switch (st.kind) {
       case ast::Statement::Kind::Select: select(*st.select); break;
       case ast::Statement::Kind::Update: update(*st.update); break;
@@ -323,7 +326,10 @@ class Binder {
                      kind_name(e.args[0]->kind) + " tegenover " + kind_name(e.args[i]->kind),
                  e.pos);
         e.kind = Kind::Bool;
-        if (e.op == Op::In) e.constant_list = constant_list(e);
+        if (e.op == Op::In) {
+          e.constant_list = constant_list(e);
+          if (e.constant_list) statement_->bound_to_values = true;
+        }
         return;
       case Op::Like:
         for (const auto& a : e.args)
@@ -383,6 +389,7 @@ class Binder {
     if (it == params_.end()) fail("Parameter '" + shown_name(e.name) + "' heeft geen waarde", e.pos);
     e.value = it->second;
     e.kind = e.value.kind;
+    statement_->parameter_uses.push_back(&e);
   }
 
   bool matches(const ast::TableRef& ref, const std::string& qualifier) {
@@ -467,6 +474,7 @@ class Binder {
   Catalog& catalog_;
   const ParameterValues& params_;
   std::vector<ast::TableRef*> scopes_;  // outermost first
+  ast::Statement* statement_ = nullptr;
 };
 
 }  // namespace

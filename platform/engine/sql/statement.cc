@@ -35,6 +35,20 @@ class TablesOfOneRun : public Catalog {
   std::vector<ast::TableRef*> bound_;
 };
 
+// Remembers the tables the binder resolves, in the order it does.
+class RecordingCatalog : public Catalog {
+ public:
+  RecordingCatalog(Catalog& resolver, std::vector<ast::TableRef*>& refs) : resolver_(resolver), refs_(refs) {}
+  void resolve(ast::TableRef& ref) override {
+    resolver_.resolve(ref);
+    refs_.push_back(&ref);
+  }
+
+ private:
+  Catalog& resolver_;
+  std::vector<ast::TableRef*>& refs_;
+};
+
 class LocalStatement : public Statement {
  public:
   LocalStatement(std::shared_ptr<Database> db, const std::string& text) : db_(std::move(db)), parsed_(parse(text)) {}
@@ -58,7 +72,7 @@ class LocalStatement : public Statement {
       throw base::DbError("Een SELECT levert rijen op en wordt niet als wijziging uitgevoerd");
     Executor executor(*db_);
     TablesOfOneRun tables(executor);
-    bind_statement(*parsed_, tables, values_);
+    bind_for_run(tables);
     switch (parsed_->kind) {
       case ast::Statement::Kind::Update: return executor.update(*parsed_->update);
       case ast::Statement::Kind::Insert: return executor.insert(*parsed_->insert);
@@ -72,7 +86,7 @@ class LocalStatement : public Statement {
       throw base::DbError("Alleen een SELECT levert rijen op");
     Executor executor(*db_);
     TablesOfOneRun tables(executor);
-    bind_statement(*parsed_, tables, values_);
+    bind_for_run(tables);
     return executor.select(*parsed_->select);
   }
 
@@ -81,6 +95,59 @@ class LocalStatement : public Statement {
   const ParameterValues& values() const { return values_; }
 
  private:
+  // A statement run again binds in full only when its last binding no
+  // longer holds: the first time, when a table is another than the one bound
+  // (closed and opened again, its schema changed) and when a parameter's
+  // value is of another kind (the kinds decide every check and the meaning
+  // of the statement). Otherwise its tables are only looked up again (which
+  // holds them open for the run and checks that their files are there) and
+  // the parameters' values put in their places.
+  void bind_for_run(Catalog& tables) {
+    if (binding_holds(tables)) {
+      for (size_t i = 0; i < parsed_->parameter_uses.size(); ++i)
+        parsed_->parameter_uses[i]->value = values_.at(use_keys_[i]);
+      return;
+    }
+    bound_ = false;
+    std::vector<ast::TableRef*> refs;
+    RecordingCatalog recording(tables, refs);
+    bind_statement(*parsed_, recording, values_);
+    bound_tables_.clear();
+    for (ast::TableRef* ref : refs) bound_tables_.push_back({ref, ref->table, ref->schema});
+    use_keys_.clear();
+    for (const ast::Expr* e : parsed_->parameter_uses) use_keys_.push_back(to_upper(e->name));
+    bound_kinds_.clear();
+    for (const auto& [name, value] : values_) bound_kinds_[name] = value.kind;
+    bound_ = true;
+  }
+
+  bool binding_holds(Catalog& tables) {
+    if (!bound_ || parsed_->bound_to_values || values_.size() != bound_kinds_.size()) return false;
+    for (const auto& [name, value] : values_) {
+      auto it = bound_kinds_.find(name);
+      if (it == bound_kinds_.end() || it->second != value.kind) return false;
+    }
+    try {
+      for (BoundTable& t : bound_tables_) {
+        tables.resolve(*t.ref);
+        if (t.ref->table != t.table.lock() || t.ref->schema != t.schema) return false;
+      }
+    } catch (const base::DbError&) {
+      return false;  // binding in full says what is wrong, as the first time
+    }
+    return true;
+  }
+
+  struct BoundTable {
+    ast::TableRef* ref;
+    std::weak_ptr<Table> table;  // expired once the table was closed
+    std::shared_ptr<const TableSchema> schema;
+  };
+  bool bound_ = false;
+  std::vector<BoundTable> bound_tables_;
+  std::vector<std::string> use_keys_;  // the value each parameter use takes
+  std::map<std::string, Kind> bound_kinds_;
+
   std::shared_ptr<Database> db_;
   std::unique_ptr<ast::Statement> parsed_;
   ParameterValues values_;

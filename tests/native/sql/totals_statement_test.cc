@@ -86,6 +86,71 @@ TEST_F(TotalsStatement, OnePreparedStatementRunsAgainWithNewValues) {
   EXPECT_EQ(total("P_Totalen", 8), "99");
 }
 
+// A statement run again while its tables stay open keeps its binding; it
+// reads the rows as they are now, takes its parameters' new values, checks
+// a value of another kind as the first run did, and binds again to a table
+// that was closed and made again with its fields in other places.
+TEST_F(TotalsStatement, AStatementRunAgainFollowsItsTablesAndItsValues) {
+  auto st = prepare(db_, totals_statement(1));
+  auto run = [&](Value idd) {
+    st->bind("IDNR", Value("1"));
+    st->bind("IDD", idd);
+    try {
+      st->execute();
+    } catch (const base::DbError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  std::string text_for_a_number;
+  {
+    KeepTablesOpen call;
+    EXPECT_EQ(run(Value(int64_t{7})), "");
+    EXPECT_EQ(total("B_Totalen", 7), "400");
+    add_line(7, "1", 600);
+    EXPECT_EQ(run(Value(int64_t{7})), "");
+    EXPECT_EQ(total("B_Totalen", 7), "1000");
+    EXPECT_EQ(run(Value(int64_t{8})), "");
+    EXPECT_EQ(total("B_Totalen", 8), "5");
+    text_for_a_number = run(Value("7"));
+    EXPECT_NE(text_for_a_number.find("Typen passen niet"), std::string::npos) << text_for_a_number;
+    EXPECT_EQ(run(Value(int64_t{8})), "");
+  }
+  // A fresh statement says the same about the same wrong value.
+  auto fresh = prepare(db_, totals_statement(1));
+  fresh->bind("IDNR", Value("1"));
+  fresh->bind("IDD", Value("7"));
+  EXPECT_THROW(fresh->execute(), base::DbError);
+  try {
+    fresh->execute();
+  } catch (const base::DbError& e) {
+    EXPECT_EQ(std::string(e.what()), text_for_a_number);
+  }
+
+  // Verliezen made again: another field before the amount, the amount last.
+  TableSchema other;
+  for (const auto& t : host_table_schemas())
+    if (t.name == "Verliezen.db") other = t.schema;
+  FieldDef amount = other.fields[other.field_index("BEDRAG")];
+  other.fields.erase(other.fields.begin() + other.field_index("BEDRAG"));
+  other.fields.insert(other.fields.begin() + 1, FieldDef{"EXTRA", FieldType::Alpha, 20});
+  other.fields.push_back(amount);
+  {
+    KeepTablesOpen call;
+    EXPECT_EQ(run(Value(int64_t{7})), "");
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      if (entry.path().stem() == "Verliezen") std::filesystem::remove(entry.path());
+  }
+  db_->create_table("Verliezen", other);
+  add_line(7, "1", 42);
+  KeepTablesOpen call;
+  EXPECT_EQ(run(Value(int64_t{7})), "");
+  EXPECT_EQ(total("B_Totalen", 7), "42");
+  add_line(7, "1", 8);
+  EXPECT_EQ(run(Value(int64_t{7})), "");
+  EXPECT_EQ(total("B_Totalen", 7), "50");
+}
+
 TEST_F(TotalsStatement, AmountsWithCentsAddUpExactly) {
   for (int i = 0; i < 10; ++i) add_line(6, "1", 0.1);
   add_line(6, "1", 1234567.89);
