@@ -71,7 +71,7 @@ engine::FieldDef column_def(const std::string& name, const std::vector<std::vect
 }  // namespace
 
 Query::Query(base::Component* owner, const std::string& name) : DataSet(owner, name) {
-  sql_.on_change = [this] { rebuild_params(); };
+  sql_.on_change = [this] { text_changed(); };
 }
 
 Query::~Query() { close_for_destruction(); }
@@ -82,17 +82,36 @@ void Query::set_database_name(const std::string& alias) {
   database_name_ = alias;
 }
 
+void Query::text_changed() {
+  params_stale_ = true;
+  // Emptied: the values go at once, whatever text comes after.
+  if (sql_.count() == 0) params_.clear();
+}
+
 void Query::rebuild_params() {
+  if (!params_stale_) return;
+  std::string text = sql_.text();
+  if (text != scanned_text_) {
+    scanned_names_ = parameter_names(text);
+    scanned_text_ = std::move(text);
+  }
   std::vector<Param> next;
-  for (const std::string& name : parameter_names(sql_.text())) {
+  for (const std::string& name : scanned_names_) {
     auto old = std::find_if(params_.begin(), params_.end(),
                             [&](const Param& p) { return base::same_name(p.name(), name); });
     next.push_back(old != params_.end() ? *old : Param(name));
   }
   params_ = std::move(next);
+  params_stale_ = false;
+}
+
+std::vector<Param>& Query::params() {
+  rebuild_params();
+  return params_;
 }
 
 Param& Query::param_by_name(const std::string& name) {
+  rebuild_params();
   for (Param& p : params_)
     if (base::same_name(p.name(), name)) return p;
   throw base::DbError(display_name() + ": parameter '" + name + "' niet gevonden");
@@ -103,12 +122,13 @@ Param& Query::param_by_name(const std::string& name) {
 // engine looks its tables and fields up at each execution.
 engine::sql::Statement& Query::statement() {
   std::shared_ptr<engine::Database> db = open_database(database_name_);
-  std::string text = sql_.text();
+  rebuild_params();
+  const std::string& text = scanned_text_;  // the text as it is now
   if (!statement_ || statement_db_ != db || statement_text_ != text) {
     statement_.reset();
     statement_ = engine::sql::prepare(db, text);
     statement_db_ = std::move(db);
-    statement_text_ = std::move(text);
+    statement_text_ = text;
   }
   for (const Param& p : params_) {
     if (!p.bound()) throw base::DbError(display_name() + ": geen waarde voor parameter '" + p.name() + "'");

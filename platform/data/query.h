@@ -11,6 +11,10 @@
 // Changing the text closes nothing by itself but rebuilds the parameter list
 // (names in order of first occurrence, values kept for names that remain;
 // emptying the text forgets them, so no stale value reaches a new statement).
+// The list is rebuilt when it is next asked for, after all the changes of
+// the text, and the text is read for names only when it is another than the
+// last one read (a program builds the same statement line by line again
+// before every run).
 // Errors of the engine (syntax, unknown table or field, unbound parameter)
 // raise base::DbError with the engine's message.
 #include <cstdint>
@@ -42,7 +46,7 @@ class Query : public DataSet {
   StringList& sql() { return sql_; }
   const StringList& sql() const { return sql_; }
 
-  std::vector<Param>& params() { return params_; }
+  std::vector<Param>& params();
   // base::DbError when the statement has no such parameter (any case).
   Param& param_by_name(const std::string& name);
 
@@ -69,12 +73,17 @@ class Query : public DataSet {
   void do_remove() override;
 
  private:
+  void text_changed();
+  // The parameter list for the text as it is now (see above).
   void rebuild_params();
   engine::sql::Statement& statement();
 
   std::string database_name_;
   StringList sql_;
   std::vector<Param> params_;
+  bool params_stale_ = false;        // the text changed since params_ was built
+  std::string scanned_text_;         // the text params_ was last built for
+  std::vector<std::string> scanned_names_;  // its parameter names
   int64_t rows_affected_ = 0;
   std::unique_ptr<engine::sql::Statement> statement_;
   std::shared_ptr<engine::Database> statement_db_;

@@ -104,8 +104,7 @@ class LocalStatement : public Statement {
   // the parameters' values put in their places.
   void bind_for_run(Catalog& tables) {
     if (binding_holds(tables)) {
-      for (size_t i = 0; i < parsed_->parameter_uses.size(); ++i)
-        parsed_->parameter_uses[i]->value = values_.at(use_keys_[i]);
+      for (size_t i = 0; i < parsed_->parameter_uses.size(); ++i) parsed_->parameter_uses[i]->value = *use_values_[i];
       return;
     }
     bound_ = false;
@@ -114,19 +113,19 @@ class LocalStatement : public Statement {
     bind_statement(*parsed_, recording, values_);
     bound_tables_.clear();
     for (ast::TableRef* ref : refs) bound_tables_.push_back({ref, ref->table, ref->schema});
-    use_keys_.clear();
-    for (const ast::Expr* e : parsed_->parameter_uses) use_keys_.push_back(to_upper(e->name));
+    // A bound value stays in its place in values_ (bind() only overwrites).
+    use_values_.clear();
+    for (const ast::Expr* e : parsed_->parameter_uses) use_values_.push_back(&values_.at(to_upper(e->name)));
     bound_kinds_.clear();
-    for (const auto& [name, value] : values_) bound_kinds_[name] = value.kind;
+    for (const auto& entry : values_) bound_kinds_.push_back(entry.second.kind);
     bound_ = true;
   }
 
   bool binding_holds(Catalog& tables) {
     if (!bound_ || parsed_->bound_to_values || values_.size() != bound_kinds_.size()) return false;
-    for (const auto& [name, value] : values_) {
-      auto it = bound_kinds_.find(name);
-      if (it == bound_kinds_.end() || it->second != value.kind) return false;
-    }
+    size_t i = 0;
+    for (const auto& entry : values_)
+      if (entry.second.kind != bound_kinds_[i++]) return false;
     try {
       for (BoundTable& t : bound_tables_) {
         tables.resolve(*t.ref);
@@ -145,8 +144,8 @@ class LocalStatement : public Statement {
   };
   bool bound_ = false;
   std::vector<BoundTable> bound_tables_;
-  std::vector<std::string> use_keys_;  // the value each parameter use takes
-  std::map<std::string, Kind> bound_kinds_;
+  std::vector<const Datum*> use_values_;  // the value each parameter use takes
+  std::vector<Kind> bound_kinds_;         // of values_, in its order
 
   std::shared_ptr<Database> db_;
   std::unique_ptr<ast::Statement> parsed_;
