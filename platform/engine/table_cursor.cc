@@ -184,9 +184,9 @@ bool TableCursor::next() {
     } else if (!file.next(s)) {
       return false;
     }
-    paradox::Bytes entry = file.read(s);
-    if (!in_range(entry)) return false;
-    place_on(entry, s);
+    file.read_into(s, step_);
+    if (!in_range(step_)) return false;
+    place_on(step_, s);
     return true;
   });
 }

@@ -73,6 +73,7 @@ class TableCursor : public Cursor {
   int index_ = -1;
   std::optional<paradox::Bytes> range_;  // first-field key bytes
   std::optional<paradox::Bytes> current_;  // the current entry in the order file
+  paradox::Bytes step_;  // the entry a step reads, before the cursor moves onto it
   mutable paradox::Slot slot_;
   mutable uint64_t slot_generation_ = 0;
   // The table's reload count when record() last gave a record (kept_.record).

@@ -628,11 +628,17 @@ bool RecordFile::prior(Slot& slot) {
 }
 
 Bytes RecordFile::read(const Slot& slot) {
+  Bytes out;
+  read_into(slot, out);
+  return out;
+}
+
+void RecordFile::read_into(const Slot& slot, Bytes& out) {
   int count = 0;
   BlockPtr b = data_block(slot.block, &count);
   if (slot.index < 0 || slot.index >= count) damaged("record outside its block");
   const uint8_t* r = record_at(*b, slot.index, header_.record_size);
-  return Bytes(r, r + header_.record_size);
+  out.assign(r, r + header_.record_size);
 }
 
 Slot RecordFile::lower_bound(const uint8_t* key, size_t n) {

@@ -74,6 +74,9 @@ class RecordFile {
   bool next(Slot& slot);
   bool prior(Slot& slot);
   Bytes read(const Slot& slot);
+  // The same into a buffer the caller keeps (no allocation once it has the
+  // record's size), for a walk that reads one record after another.
+  void read_into(const Slot& slot, Bytes& out);
 
   // Keyed files: the first record whose first n key parts are >= key (which
   // holds at least those parts' bytes); an invalid slot when there is none.
