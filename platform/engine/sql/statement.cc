@@ -126,6 +126,10 @@ class LocalStatement : public Statement {
     size_t i = 0;
     for (const auto& entry : values_)
       if (entry.second.kind != bound_kinds_[i++]) return false;
+    // A table closed since (the end of a call) is opened again as another:
+    // no need to look the others up first.
+    for (const BoundTable& t : bound_tables_)
+      if (t.table.expired()) return false;
     try {
       for (BoundTable& t : bound_tables_) {
         tables.resolve(*t.ref);
