@@ -51,12 +51,14 @@ class RecordingCatalog : public Catalog {
 
 class LocalStatement : public Statement {
  public:
-  LocalStatement(std::shared_ptr<Database> db, const std::string& text) : db_(std::move(db)), parsed_(parse(text)) {}
+  LocalStatement(std::shared_ptr<Database> db, const std::string& text) : db_(std::move(db)), parsed_(parse(text)) {
+    for (const auto& p : parsed_->parameters) upper_parameters_.push_back(to_upper(p));
+  }
 
   void bind(const std::string& name, const Value& value) override {
     std::string key = to_upper(name.size() > 1 && name[0] == ':' ? name.substr(1) : name);
     bool known = false;
-    for (const auto& p : parsed_->parameters) known = known || to_upper(p) == key;
+    for (const auto& p : upper_parameters_) known = known || p == key;
     if (!known) throw base::DbError("Parameter '" + shown_name(name) + "' komt niet voor in de opdracht");
     // NaN is equal to nothing, itself included; a statement bound to it
     // could only select or store nonsense.
@@ -153,6 +155,7 @@ class LocalStatement : public Statement {
 
   std::shared_ptr<Database> db_;
   std::unique_ptr<ast::Statement> parsed_;
+  std::vector<std::string> upper_parameters_;  // the names in capitals, as values_ keys them
   ParameterValues values_;
 };
 
