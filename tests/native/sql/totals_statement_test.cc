@@ -138,9 +138,10 @@ TEST_F(TotalsStatement, AStatementRunAgainFollowsItsTablesAndItsValues) {
   {
     KeepTablesOpen call;
     EXPECT_EQ(run(Value(int64_t{7})), "");
-    for (const auto& entry : std::filesystem::directory_iterator(dir_))
-      if (entry.path().stem() == "Verliezen") std::filesystem::remove(entry.path());
   }
+  // Closed at the end of the call: its files may go.
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    if (entry.path().stem() == "Verliezen") std::filesystem::remove(entry.path());
   db_->create_table("Verliezen", other);
   add_line(7, "1", 42);
   KeepTablesOpen call;
