@@ -155,12 +155,20 @@ void Executor::produce_groups(const ast::Select& query, Env& env, std::vector<Ou
     return g;
   };
   std::map<Row, Group, RowLess> groups;
+  // Without GROUP BY every row goes to the one group (a SUM over a range):
+  // no key to make and look up for each row.
+  Group* only = nullptr;
   scan(query.from, query.path, query.where.get(), env, [&](const Row& row, const Record&, Cursor&) {
-    Row key;
-    for (const auto& g : query.group_by) key.push_back(evaluate(*g, env));
-    auto it = groups.find(key);
-    if (it == groups.end()) it = groups.emplace(std::move(key), new_group(row)).first;
-    for (auto& acc : it->second.accumulators) acc.add(env);
+    Group* group = only;
+    if (!group) {
+      Row key;
+      for (const auto& g : query.group_by) key.push_back(evaluate(*g, env));
+      auto it = groups.find(key);
+      if (it == groups.end()) it = groups.emplace(std::move(key), new_group(row)).first;
+      group = &it->second;
+      if (query.group_by.empty()) only = group;
+    }
+    for (auto& acc : group->accumulators) acc.add(env);
   });
   // Aggregates without GROUP BY give one row, also over no rows at all.
   if (groups.empty() && query.group_by.empty())
