@@ -98,12 +98,12 @@ class LocalStatement : public Statement {
 
  private:
   // A statement run again binds in full only when its last binding no
-  // longer holds: the first time, when a table is another than the one bound
-  // (closed and opened again, its schema changed) and when a parameter's
-  // value is of another kind (the kinds decide every check and the meaning
-  // of the statement). Otherwise its tables are only looked up again (which
-  // holds them open for the run and checks that their files are there) and
-  // the parameters' values put in their places.
+  // longer holds: the first time, when a table's fields or indexes are no
+  // longer the ones bound (the table closed, changed and opened again) and
+  // when a parameter's value is of another kind (the kinds decide every
+  // check and the meaning of the statement). Otherwise its tables are only
+  // looked up again (which holds them open for the run and checks that their
+  // files are there) and the parameters' values put in their places.
   void bind_for_run(Catalog& tables) {
     if (binding_holds(tables)) {
       for (size_t i = 0; i < parsed_->parameter_uses.size(); ++i) parsed_->parameter_uses[i]->value = *use_values_[i];
@@ -128,18 +128,36 @@ class LocalStatement : public Statement {
     size_t i = 0;
     for (const auto& entry : values_)
       if (entry.second.kind != bound_kinds_[i++]) return false;
-    // A table closed since (the end of a call) is opened again as another:
-    // no need to look the others up first.
-    for (const BoundTable& t : bound_tables_)
-      if (t.table.expired()) return false;
     try {
       for (BoundTable& t : bound_tables_) {
         tables.resolve(*t.ref);
-        if (t.ref->table != t.table.lock() || t.ref->schema != t.schema) return false;
+        if (t.ref->table == t.table.lock() && t.ref->schema == t.schema) continue;
+        // Closed and opened again (a new call): the binding still holds
+        // when the table has exactly the fields and indexes it had.
+        if (!t.ref->schema || !same_layout(*t.ref->schema, *t.schema)) return false;
+        t.table = t.ref->table;
+        t.schema = t.ref->schema;
       }
     } catch (const base::DbError&) {
       return false;  // binding in full says what is wrong, as the first time
     }
+    return true;
+  }
+
+  // Everything a binding takes from a table's schema: its name (messages
+  // name it), its fields in their order and its indexes.
+  static bool same_layout(const TableSchema& a, const TableSchema& b) {
+    if (a.table_name != b.table_name || a.key_fields != b.key_fields || a.fields.size() != b.fields.size() ||
+        a.indexes.size() != b.indexes.size())
+      return false;
+    for (size_t i = 0; i < a.fields.size(); ++i)
+      if (a.fields[i].name != b.fields[i].name || a.fields[i].type != b.fields[i].type ||
+          a.fields[i].size != b.fields[i].size)
+        return false;
+    for (size_t i = 0; i < a.indexes.size(); ++i)
+      if (a.indexes[i].name != b.indexes[i].name || a.indexes[i].fields != b.indexes[i].fields ||
+          a.indexes[i].case_sensitive != b.indexes[i].case_sensitive)
+        return false;
     return true;
   }
 

@@ -86,10 +86,11 @@ TEST_F(TotalsStatement, OnePreparedStatementRunsAgainWithNewValues) {
   EXPECT_EQ(total("P_Totalen", 8), "99");
 }
 
-// A statement run again while its tables stay open keeps its binding; it
-// reads the rows as they are now, takes its parameters' new values, checks
-// a value of another kind as the first run did, and binds again to a table
-// that was closed and made again with its fields in other places.
+// A statement run again keeps its binding while its tables stay open or
+// come back as they were; it reads the rows as they are now, takes its
+// parameters' new values, checks a value of another kind as the first run
+// did, and binds again to a table that was closed and made again with its
+// fields in other places.
 TEST_F(TotalsStatement, AStatementRunAgainFollowsItsTablesAndItsValues) {
   auto st = prepare(db_, totals_statement(1));
   auto run = [&](Value idd) {
@@ -135,9 +136,12 @@ TEST_F(TotalsStatement, AStatementRunAgainFollowsItsTablesAndItsValues) {
   other.fields.erase(other.fields.begin() + other.field_index("BEDRAG"));
   other.fields.insert(other.fields.begin() + 1, FieldDef{"EXTRA", FieldType::Alpha, 20});
   other.fields.push_back(amount);
+  // The next call opens the tables again, as they were but for a new line.
+  add_line(7, "1", 1);
   {
     KeepTablesOpen call;
     EXPECT_EQ(run(Value(int64_t{7})), "");
+    EXPECT_EQ(total("B_Totalen", 7), "1001");
   }
   // Closed at the end of the call: its files may go.
   for (const auto& entry : std::filesystem::directory_iterator(dir_))
