@@ -66,13 +66,16 @@ bool OpenTables(TDataModule1& dm, const entry::CallState& state) {
     return false;
   }
 
-  // Linked before it opens, as every later opening finds it: the filter then
-  // looks for its first line among one belastingplichtige's lines, never
-  // through the whole table.
+  // Linked and filtered before it opens, as every later opening finds it:
+  // the opening then looks once for the first line among one
+  // belastingplichtige's lines of the declarant, never through the whole
+  // table, and never again for a filter set after it (the first opening of a
+  // library load and a switch of declarant would otherwise look two or
+  // three times).
   LinkToBelastingplichtige(*dm.Tbl_Verliezen, "Index_Verliezen");
-  dm.Tbl_Verliezen->open();
-  dm.Tbl_Verliezen->set_filtered(true);
   SetLossFilter(*dm.Tbl_Verliezen, state.declarant);
+  dm.Tbl_Verliezen->set_filtered(true);
+  dm.Tbl_Verliezen->open();
 
   dm.Tbl_Totalen->set_table_name(TotalsTableFor(state.declarant));
   dm.Tbl_Totalen->open();
