@@ -15,7 +15,9 @@ std::string upper_name(const std::string& name) {
 bool same_name(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (paradox::fold_1252(static_cast<uint8_t>(a[i])) != paradox::fold_1252(static_cast<uint8_t>(b[i]))) return false;
+    if (a[i] != b[i] &&
+        paradox::fold_1252(static_cast<uint8_t>(a[i])) != paradox::fold_1252(static_cast<uint8_t>(b[i])))
+      return false;
   return true;
 }
 

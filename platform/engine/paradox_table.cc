@@ -46,6 +46,17 @@ std::optional<std::string> find_in(const std::vector<std::string>& names, const 
   return std::nullopt;
 }
 
+// The name begins with stem in any letter case (without a copy of its start:
+// an opening asks this of every name in the directory).
+bool begins_with_name(const std::string& name, const std::string& stem) {
+  if (name.size() < stem.size()) return false;
+  for (size_t i = 0; i < stem.size(); ++i)
+    if (name[i] != stem[i] &&
+        paradox::fold_1252(static_cast<uint8_t>(name[i])) != paradox::fold_1252(static_cast<uint8_t>(stem[i])))
+      return false;
+  return true;
+}
+
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -224,13 +235,14 @@ std::shared_ptr<ParadoxTable> ParadoxTable::open(const std::string& directory, c
   } else if (h.file_type != paradox::kUnkeyedData) {
     throw base::DbError(file_name + ": not a Paradox table (an index file)", DBIERR_DAMAGED);
   }
-  t->data_ = paradox::RecordFile::open(std::move(data_pager), index_path, file_name);
+  const bool keyed = h.file_type == paradox::kKeyedData;
+  t->data_ = paradox::RecordFile::open(std::move(data_pager), std::move(h), index_path, file_name);
   auto schema = std::make_shared<TableSchema>();
   schema->table_name = file_name;
   for (const auto& f : t->data_->fields()) schema->fields.push_back(FieldDef{f.name, static_cast<FieldType>(f.code), f.size});
   schema->key_fields = t->data_->header().key_fields;
   t->schema_ = schema;
-  if (h.file_type == paradox::kKeyedData) t->load_secondaries(directory, stem, names);
+  if (keyed) t->load_secondaries(directory, stem, names);
   for (const auto& s : t->secondaries_) schema->indexes.push_back(s.def);
   t->seen_counter_ = t->lock_->read_state().counter;
   t->guard_.table = t.get();
@@ -244,14 +256,14 @@ void ParadoxTable::load_secondaries(const std::string& directory, const std::str
   // extension, in name order so that the indexes come out as numbered.
   std::vector<std::string> names;
   for (const auto& n : listed)
-    if (n.size() == stem.size() + 4 && same_name(n.substr(0, stem.size()), stem)) names.push_back(n);
+    if (n.size() == stem.size() + 4 && begins_with_name(n, stem)) names.push_back(n);
   std::sort(names.begin(), names.end());
   const auto& data_fields = data_->fields();
   const int k = data_->header().key_fields;
   // An index's tree file without its entries file: the index is gone, and
   // the table would be read as if it never had it.
   for (const auto& n : names) {
-    if (n.size() != stem.size() + 4 || !same_name(n.substr(0, stem.size()), stem)) continue;
+    if (n.size() != stem.size() + 4 || !begins_with_name(n, stem)) continue;
     std::string x_name = n;
     if (n[stem.size() + 1] != 'Y' && n[stem.size() + 1] != 'y') continue;
     x_name[stem.size() + 1] = n[stem.size() + 1] == 'Y' ? 'X' : 'x';
@@ -259,7 +271,7 @@ void ParadoxTable::load_secondaries(const std::string& directory, const std::str
       throw base::DbError(name_ + ": secondary index file " + n + " has no " + x_name + " file (index out of date)");
   }
   for (const auto& n : names) {
-    if (n.size() != stem.size() + 4 || !same_name(n.substr(0, stem.size()), stem)) continue;
+    if (n.size() != stem.size() + 4 || !begins_with_name(n, stem)) continue;
     const std::string ext = n.substr(stem.size());
     const int field_number = secondary_extension(ext);
     if (field_number < 0) continue;
@@ -285,7 +297,8 @@ void ParadoxTable::load_secondaries(const std::string& directory, const std::str
     }
     s.def.name = !xh.index_name.empty() ? xh.index_name : data_fields[s.fields[0]].name;
     s.def.case_sensitive = !xh.case_insensitive;
-    s.file = paradox::RecordFile::open(std::move(x_pager), join_path(directory, *y), n, xh.case_insensitive ? m : 0);
+    const int fold_fields = xh.case_insensitive ? m : 0;
+    s.file = paradox::RecordFile::open(std::move(x_pager), std::move(xh), join_path(directory, *y), n, fold_fields);
     if (s.file->size() != data_->size())
       throw base::DbError(name_ + ": index '" + s.def.name + "' out of date (" + std::to_string(s.file->size()) +
                           " entries for " + std::to_string(data_->size()) + " records)", DBIERR_INDEXOUTOFDATE);

@@ -24,9 +24,10 @@ bool valid_block_code(uint8_t c) { return c == 1 || c == 2 || c == 3 || c == 4 |
 // Reads a zero-terminated string starting at pos; false when no terminator
 // lies inside the header.
 bool read_cstring(const Bytes& raw, size_t limit, size_t& pos, std::string& out) {
-  size_t end = pos;
-  while (end < limit && raw[end] != 0) ++end;
-  if (end >= limit) return false;
+  if (pos >= limit) return false;
+  const void* zero = std::memchr(raw.data() + pos, 0, limit - pos);
+  if (!zero) return false;
+  const size_t end = static_cast<size_t>(static_cast<const uint8_t*>(zero) - raw.data());
   out.assign(reinterpret_cast<const char*>(raw.data() + pos), end - pos);
   pos = end + 1;
   return true;
@@ -75,6 +76,7 @@ FileHeader parse_header(const Bytes& raw, const std::string& label) {
   size_t pos = field_info_offset(h);
   if (pos + 2 * static_cast<size_t>(num_fields) > limit) damaged(label, "field descriptors");
   int offset = 0;
+  h.fields.reserve(static_cast<size_t>(num_fields));
   for (int i = 0; i < num_fields; ++i) {
     FieldDesc f;
     f.code = p[pos + 2 * i];
@@ -111,6 +113,7 @@ FileHeader parse_header(const Bytes& raw, const std::string& label) {
     if (!read_cstring(raw, limit, pos, f.name) || f.name.empty()) damaged(label, "field names");
   // The field numbers, sort order and index name are read where present.
   if (h.version >= 5 && pos + 2 * static_cast<size_t>(num_fields) <= limit) {
+    h.field_numbers.reserve(static_cast<size_t>(num_fields));
     for (int i = 0; i < num_fields; ++i) h.field_numbers.push_back(get_i16(p + pos + 2 * i));
     pos += 2 * num_fields;
     if (read_cstring(raw, limit, pos, h.sort_order_id) && h.file_type != kKeyedData &&

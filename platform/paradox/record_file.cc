@@ -38,9 +38,9 @@ uint32_t get_index_number(const uint8_t* p) { return static_cast<uint16_t>(((p[0
 }  // namespace
 
 RecordFile::RecordFile(std::string label, std::unique_ptr<Pager> data, std::unique_ptr<Pager> index,
-                       int fold_fields)
+                       int fold_fields, std::optional<FileHeader> header)
     : label_(std::move(label)), data_(std::move(data)), index_(std::move(index)) {
-  header_ = parse_header(data_->header(), label_);
+  header_ = header ? std::move(*header) : parse_header(data_->header(), label_);
   if (!header_.is_data_file()) throw base::DbError(label_ + ": not a Paradox table (an index file)", kErrDamaged);
   data_->set_block_size(header_.block_size());
   key_ = KeyLayout(header_.fields, header_.key_fields, fold_fields);
@@ -109,6 +109,15 @@ std::unique_ptr<RecordFile> RecordFile::open(std::unique_ptr<Pager> data, const 
   std::unique_ptr<Pager> index;
   if (!index_path.empty()) index = Pager::open(index_path, label + " index");
   return std::unique_ptr<RecordFile>(new RecordFile(label, std::move(data), std::move(index), fold_fields));
+}
+
+std::unique_ptr<RecordFile> RecordFile::open(std::unique_ptr<Pager> data, FileHeader header,
+                                             const std::string& index_path, const std::string& label,
+                                             int fold_fields) {
+  std::unique_ptr<Pager> index;
+  if (!index_path.empty()) index = Pager::open(index_path, label + " index");
+  return std::unique_ptr<RecordFile>(
+      new RecordFile(label, std::move(data), std::move(index), fold_fields, std::move(header)));
 }
 
 std::unique_ptr<RecordFile> RecordFile::create(const std::string& data_path, const std::string& index_path,

@@ -19,6 +19,7 @@
 // no further change.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,12 @@ class RecordFile {
   // The same with the data file already open.
   static std::unique_ptr<RecordFile> open(std::unique_ptr<Pager> data, const std::string& index_path,
                                           const std::string& label, int fold_fields = 0);
+  // The same with the data file open and its header already read from it
+  // (parse_header of data->header() under label), so that an opening that
+  // looked at the header first does not read it a second time.
+  static std::unique_ptr<RecordFile> open(std::unique_ptr<Pager> data, FileHeader header,
+                                          const std::string& index_path, const std::string& label,
+                                          int fold_fields = 0);
   // Creates empty files from a header description (fields, key fields, file
   // type, block size code, names) and opens them.
   static std::unique_ptr<RecordFile> create(const std::string& data_path, const std::string& index_path,
@@ -138,7 +145,8 @@ class RecordFile {
     int entry;
   };
 
-  RecordFile(std::string label, std::unique_ptr<Pager> data, std::unique_ptr<Pager> index, int fold_fields);
+  RecordFile(std::string label, std::unique_ptr<Pager> data, std::unique_ptr<Pager> index, int fold_fields,
+             std::optional<FileHeader> header = std::nullopt);
   void check_structure();
   [[noreturn]] void damaged(const std::string& what) const;
   [[noreturn]] void index_damaged(const std::string& what) const;
