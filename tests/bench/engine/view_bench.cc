@@ -53,9 +53,15 @@
 //     ours (and DELETE) leave to the next save.
 //
 // The times come from calls the sides make in turns (ours, then each mode,
-// the first side moving one place on at each repetition); our memory from
-// three calls made before SQLite runs (so SQLite's figures include what our
-// side keeps resident, as a host would).
+// the first side moving one place on at each repetition), on the heap as
+// the earlier calls left it, as in a program. The memory comes from three
+// calls of each side made alone before them, ours first (so SQLite's figures
+// include what our side keeps resident, as a host would); there the heap is
+// given back to the system before each operation, so that the peak shows
+// what the operation holds, and those calls are not timed. "open view, 1st
+// call" is each side's first opening in the process: ours the library's
+// first, SQLite each mode's first (the first mode's also the first time
+// SQLite's code runs).
 // Prints one line per operation, tab-separated: name; median microseconds ours
 // and SQLite DELETE's; peak resident KiB during the operation ours and SQLite
 // DELETE's; the growth of the resident set over the operation ours and SQLite
@@ -152,34 +158,43 @@ struct Sample {
   std::vector<double> micros;
   long peak_kib = 0;
   long growth_kib = 0;
-  void measure(const std::function<void()>& op, bool collect) {
-    reset_peak();
-    const long before = status_kib("VmRSS:");
+  // With memory, the heap is given back to the system first so that the
+  // peak shows what the operation itself holds; the operation then meets
+  // fresh pages, which a program's heap between its calls does not.
+  void measure(const std::function<void()>& op, bool collect, bool memory) {
+    long before = 0;
+    if (memory) {
+      reset_peak();
+      before = status_kib("VmRSS:");
+    }
     const auto t0 = std::chrono::steady_clock::now();
     if (collect) CALLGRIND_TOGGLE_COLLECT;
     op();
     if (collect) CALLGRIND_TOGGLE_COLLECT;
     const auto t1 = std::chrono::steady_clock::now();
-    const long peak = status_kib("VmHWM:");
     micros.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+    if (!memory) return;
+    const long peak = status_kib("VmHWM:");
     peak_kib = std::max(peak_kib, peak);
     growth_kib = std::max(growth_kib, peak - before);
   }
 };
 
-// The operations of one side in one run.
+// The operations of one side in one run; with memory, each operation's
+// memory is measured too (the calls made alone, before the timed ones).
 class Ops {
  public:
-  explicit Ops(std::string side) : side_(std::move(side)) {}
+  explicit Ops(std::string side, bool memory = false) : side_(std::move(side)), memory_(memory) {}
   void measure(const char* op, const std::function<void()>& fn) {
     mark(side_ + "\t" + op);
-    samples_[op].measure(fn, collected && std::strcmp(collected, op) == 0);
+    samples_[op].measure(fn, collected && std::strcmp(collected, op) == 0, memory_);
     mark("-");
   }
   std::map<std::string, Sample>& samples() { return samples_; }
 
  private:
   std::string side_;
+  bool memory_;
   std::map<std::string, Sample> samples_;
 };
 
@@ -525,17 +540,28 @@ int main(int argc, char** argv) {
     std::unique_ptr<Ours> library = with_ours ? std::make_unique<Ours>(place, id) : nullptr;
     // Our memory first, while SQLite has not yet run in this process.
     if (library) {
-      Ops alone("ours alone");
+      Ops alone("ours alone", true);
       for (int rep = 0; rep < 3; ++rep) library->call(rep, alone);
       for (auto& [op, s] : alone.samples()) stats[0][op].add_memory(s);
       // The process's first opening, which logs in to the server (or opens
       // the files) first: one sample, the later calls are the medians.
       stats[0][kFirstOpen].run_medians.push_back(alone.samples()["open view"].micros.front());
     }
-    // Then the times: the sides take turns, one call each, so that all meet
-    // the same load of the machine and its disk; the side that starts moves
-    // on at each repetition, so that none always follows the same other.
+    // Then SQLite's memory, three calls in each mode alone. Each mode's first
+    // opening is its first in the process (the first mode's also meets
+    // SQLite's code for the first time).
     int call = 3;
+    for (int s : sides) {
+      if (s == 0) continue;
+      Ops alone(std::string(kModes[s - 1].side) + " alone", true);
+      for (int rep = 0; rep < 3; ++rep, ++call) peer_call(peer_path(dir, kModes[s - 1]), kModes[s - 1], id, call, alone);
+      for (auto& [op, sample] : alone.samples()) stats[s][op].add_memory(sample);
+      stats[s][kFirstOpen].run_medians.push_back(alone.samples()["open view"].micros.front());
+    }
+    // Then the times, memory not measured: the sides take turns, one call
+    // each, so that all meet the same load of the machine and its disk; the
+    // side that starts moves on at each repetition, so that none always
+    // follows the same other.
     for (int run = 0; run < runs; ++run) {
       std::vector<Ops> ops;
       for (int s : sides) ops.emplace_back(s == 0 ? "ours" : kModes[s - 1].side);
@@ -547,17 +573,9 @@ int main(int argc, char** argv) {
           else peer_call(peer_path(dir, kModes[s - 1]), kModes[s - 1], id, call, ops[at]);
         }
       for (size_t k = 0; k < sides.size(); ++k)
-        for (auto& [op, sample] : ops[k].samples()) {
-          Stat& st = stats[sides[k]][op];
-          st.add_times(sample);
-          // Our memory is the one measured before SQLite ran.
-          if (sides[k] != 0) st.add_memory(sample);
-        }
+        for (auto& [op, sample] : ops[k].samples()) stats[sides[k]][op].add_times(sample);
     }
   }
-  // SQLite opens its file at every call, so its first opening is its
-  // "open view".
-  for (int s = 1; s <= kModeCount; ++s) stats[s][kFirstOpen] = stats[s]["open view"];
   for (const char* op : kPrinted) {
     auto at = [&](int side) -> Stat& { return stats[side][op]; };
     std::printf("%s\t%.0f\t%.0f\t%ld\t%ld\t%ld\t%ld", op, at(0).median(), at(1).median(), at(0).peak_kib,
