@@ -4,6 +4,7 @@
 
 #include "platform/data/data_link.h"
 #include "platform/data/dataset.h"
+#include "platform/data/still_attached.h"
 
 namespace data {
 
@@ -35,15 +36,12 @@ void DataSource::detach(DataLink* link) {
   link->source_ = nullptr;
 }
 
-// Each notification walks a copy of the links: a link may detach itself or
-// another one while it is told.
+// Each notification walks the links as they stood when it began: a link may
+// detach itself or another one while it is told.
 namespace {
 template <typename F>
-void each_link(const DataSource& source, const std::vector<DataLink*>& links, F f) {
-  std::vector<DataLink*> copy = links;
-  for (DataLink* link : copy) {
-    if (std::find(source.links().begin(), source.links().end(), link) != source.links().end()) f(link);
-  }
+void each_link(const DataSource&, const std::vector<DataLink*>& links, F f) {
+  each_still_attached(links, f);
 }
 }  // namespace
 

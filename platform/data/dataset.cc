@@ -5,6 +5,7 @@
 #include "platform/base/errors.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
+#include "platform/data/still_attached.h"
 
 namespace data {
 
@@ -44,10 +45,7 @@ void DataSet::set_state(DataSetState s) {
     held_back_ = true;
     return;
   }
-  std::vector<DataSource*> copy = sources_;
-  for (DataSource* src : copy)
-    if (std::find(sources_.begin(), sources_.end(), src) != sources_.end())
-      src->notify_state_changed(active_changed, editing_changed);
+  each_still_attached(sources_, [&](DataSource* src) { src->notify_state_changed(active_changed, editing_changed); });
 }
 
 void DataSet::close_for_destruction() {
@@ -501,9 +499,7 @@ void DataSet::unbind_fields() {
 namespace {
 template <typename F>
 void each_source(const std::vector<DataSource*>& sources, F f) {
-  std::vector<DataSource*> copy = sources;
-  for (DataSource* s : copy)
-    if (std::find(sources.begin(), sources.end(), s) != sources.end()) f(s);
+  each_still_attached(sources, f);
 }
 }  // namespace
 
