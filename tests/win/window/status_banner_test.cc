@@ -154,18 +154,20 @@ TEST_F(StatusBannerTest, TheNamePanelsShowTheNewDeclarantAfterASwitch) {
       names = w.StatusBar_Overzicht->panel_rect(1);
       role = w.StatusBar_Overzicht->panel_rect(2);
     });
+    // The page just shown paints when its messages are done; on a busy
+    // machine that may be after the input has settled.
     std::vector<COLORREF> names_before, role_before;
-    OnWindow(d, [&](TFrm_Hoofd&) {
+    const bool drawn = d.wait_until([&] {
       names_before = Pixels(bar, names);
       role_before = Pixels(bar, role);
+      return std::count(names_before.begin(), names_before.end(), 0x00000000) > 0;
     });
-    EXPECT_TRUE(std::count(names_before.begin(), names_before.end(), 0x00000000) > 0) << "no name drawn";
+    EXPECT_TRUE(drawn) << "no name drawn";
     d.click(partner, 20, 20);
     d.settle();
-    OnWindow(d, [&](TFrm_Hoofd&) {
-      EXPECT_NE(Pixels(bar, names), names_before);
-      EXPECT_NE(Pixels(bar, role), role_before);
-    });
+    const bool repainted =
+        d.wait_until([&] { return Pixels(bar, names) != names_before && Pixels(bar, role) != role_before; });
+    EXPECT_TRUE(repainted) << "the name and role panels still show the first declarant";
     d.key(VK_F12);
   });
 }
