@@ -7,11 +7,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
 #include "platform/os/file_system.h"
+#include "platform/os/work_timing.h"
 
 namespace os {
 namespace {
@@ -40,11 +43,13 @@ class PosixFile : public File {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
   ~PosixFile() override {
+    TimedSystemCall timed(SystemCall::close);
     if (map_) ::munmap(const_cast<uint8_t*>(map_), map_size_);
     ::close(fd_);
   }
 
   Error read_at(uint64_t offset, void* to, size_t n) override {
+    TimedSystemCall timed(SystemCall::read);
     auto* p = static_cast<char*>(to);
     while (n > 0) {
       ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(offset));
@@ -59,6 +64,7 @@ class PosixFile : public File {
   }
 
   Error write_at(uint64_t offset, const void* from, size_t n) override {
+    TimedSystemCall timed(SystemCall::write);
     auto* p = static_cast<const char*>(from);
     while (n > 0) {
       ssize_t put = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
@@ -73,6 +79,7 @@ class PosixFile : public File {
   }
 
   Error size(uint64_t& out) override {
+    TimedSystemCall timed(SystemCall::other);
     struct stat st;
     if (::fstat(fd_, &st) != 0) return from_errno(errno);
     out = static_cast<uint64_t>(st.st_size);
@@ -80,12 +87,16 @@ class PosixFile : public File {
   }
 
   Error truncate(uint64_t size) override {
+    TimedSystemCall timed(SystemCall::other);
     return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? Error::None : from_errno(errno);
   }
 
   // The data and the length are what a reader needs; fdatasync leaves the
   // rest of the file's metadata (times) to the system.
-  Error sync() override { return ::fdatasync(fd_) == 0 ? Error::None : from_errno(errno); }
+  Error sync() override {
+    TimedSystemCall timed(SystemCall::sync);
+    return ::fdatasync(fd_) == 0 ? Error::None : from_errno(errno);
+  }
 
 #ifdef SYNC_FILE_RANGE_WRITE
   void start_sync() override { ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE); }
@@ -93,8 +104,14 @@ class PosixFile : public File {
 
   // Open-file locks where the system has them, so that two opens in one
   // process exclude each other too.
-  bool try_lock(uint64_t offset, bool exclusive) override { return set_lock(exclusive ? F_WRLCK : F_RDLCK, offset) == 0; }
-  void unlock(uint64_t offset) override { set_lock(F_UNLCK, offset); }
+  bool try_lock(uint64_t offset, bool exclusive) override {
+    TimedSystemCall timed(SystemCall::lock);
+    return set_lock(exclusive ? F_WRLCK : F_RDLCK, offset) == 0;
+  }
+  void unlock(uint64_t offset) override {
+    TimedSystemCall timed(SystemCall::unlock);
+    set_lock(F_UNLCK, offset);
+  }
 
   const volatile uint8_t* map_for_reading(size_t n) override {
     if (map_) return n <= map_size_ ? map_ : nullptr;
@@ -133,6 +150,7 @@ std::string join(const std::string& directory, const std::string& name) {
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<File> open(const std::string& path, const OpenOptions& options, Error& error) override {
+    TimedSystemCall timed(SystemCall::open);
     int flags = O_CLOEXEC;
     switch (options.mode) {
       case OpenMode::ReadOnly: flags |= O_RDONLY; break;
@@ -161,6 +179,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   FileInfo stat(const std::string& path) override {
+    TimedSystemCall timed(SystemCall::other);
     FileInfo info;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return info;
@@ -171,6 +190,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::vector<std::string> list(const std::string& directory) override {
+    TimedSystemCall timed(SystemCall::other);
     std::vector<std::string> names;
     DIR* dir = ::opendir(directory.c_str());
     if (!dir) return names;
@@ -188,19 +208,25 @@ class PosixFileSystem : public FileSystem {
 
   // The system's names are exact: the name asked for is the name on disk.
   std::optional<std::string> name_on_disk(const std::string& path) override {
+    TimedSystemCall timed(SystemCall::other);
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     const size_t cut = path.rfind('/');
     return cut == std::string::npos ? path : path.substr(cut + 1);
   }
 
-  Error remove(const std::string& path) override { return ::unlink(path.c_str()) == 0 ? Error::None : from_errno(errno); }
+  Error remove(const std::string& path) override {
+    TimedSystemCall timed(SystemCall::other);
+    return ::unlink(path.c_str()) == 0 ? Error::None : from_errno(errno);
+  }
 
   Error rename(const std::string& from, const std::string& to) override {
+    TimedSystemCall timed(SystemCall::other);
     return ::rename(from.c_str(), to.c_str()) == 0 ? Error::None : from_errno(errno);
   }
 
   void sync_directory(const std::string& directory) override {
+    TimedSystemCall timed(SystemCall::sync);
     int fd = ::open(directory.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
@@ -232,6 +258,19 @@ PosixFileSystem the_system;
 }  // namespace
 
 FileSystem& system_file_system() { return the_system; }
+
+uint64_t clock_ticks() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+uint64_t clock_ticks_per_second() { return 1000000000u; }
+
+std::string timing_detail::asked_file() {
+  const char* name = std::getenv("VZ_TIMING_FILE");
+  return name ? std::string(name) : std::string();
+}
 
 std::optional<std::string> user_setting(const std::string&, const std::string&) { return std::nullopt; }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/os/file_system.h"
+#include "platform/os/work_timing.h"
 
 namespace os {
 namespace {
@@ -52,9 +53,13 @@ OVERLAPPED at(uint64_t offset) {
 class Win32File : public File {
  public:
   explicit Win32File(HANDLE h) : h_(h) {}
-  ~Win32File() override { CloseHandle(h_); }
+  ~Win32File() override {
+    TimedSystemCall timed(SystemCall::close);
+    CloseHandle(h_);
+  }
 
   Error read_at(uint64_t offset, void* to, size_t n) override {
+    TimedSystemCall timed(SystemCall::read);
     auto* p = static_cast<char*>(to);
     while (n > 0) {
       DWORD got = 0;
@@ -70,6 +75,7 @@ class Win32File : public File {
   }
 
   Error write_at(uint64_t offset, const void* from, size_t n) override {
+    TimedSystemCall timed(SystemCall::write);
     auto* p = static_cast<const char*>(from);
     while (n > 0) {
       DWORD put = 0;
@@ -85,6 +91,7 @@ class Win32File : public File {
   }
 
   Error size(uint64_t& out) override {
+    TimedSystemCall timed(SystemCall::other);
     LARGE_INTEGER s;
     if (!GetFileSizeEx(h_, &s)) return last_error();
     out = static_cast<uint64_t>(s.QuadPart);
@@ -92,19 +99,25 @@ class Win32File : public File {
   }
 
   Error truncate(uint64_t size) override {
+    TimedSystemCall timed(SystemCall::other);
     if (!seek(h_, size) || !SetEndOfFile(h_)) return last_error();
     return Error::None;
   }
 
-  Error sync() override { return FlushFileBuffers(h_) ? Error::None : last_error(); }
+  Error sync() override {
+    TimedSystemCall timed(SystemCall::sync);
+    return FlushFileBuffers(h_) ? Error::None : last_error();
+  }
 
   bool try_lock(uint64_t offset, bool exclusive) override {
+    TimedSystemCall timed(SystemCall::lock);
     OVERLAPPED ov = at(offset);
     const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
     return LockFileEx(h_, flags, 0, 1, 0, &ov) != 0;
   }
 
   void unlock(uint64_t offset) override {
+    TimedSystemCall timed(SystemCall::unlock);
     OVERLAPPED ov = at(offset);
     UnlockFileEx(h_, 0, 1, 0, &ov);
   }
@@ -138,6 +151,7 @@ std::string full_directory_name(const std::string& dir) {
 class Win32FileSystem : public FileSystem {
  public:
   std::unique_ptr<File> open(const std::string& path, const OpenOptions& options, Error& error) override {
+    TimedSystemCall timed(SystemCall::open);
     DWORD rights = GENERIC_READ | GENERIC_WRITE;
     DWORD disposition = OPEN_EXISTING;
     switch (options.mode) {
@@ -177,6 +191,7 @@ class Win32FileSystem : public FileSystem {
   }
 
   FileInfo stat(const std::string& path) override {
+    TimedSystemCall timed(SystemCall::other);
     FileInfo info;
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return info;
@@ -187,6 +202,7 @@ class Win32FileSystem : public FileSystem {
   }
 
   std::vector<std::string> list(const std::string& directory) override {
+    TimedSystemCall timed(SystemCall::other);
     std::vector<std::string> names;
     WIN32_FIND_DATAA data;
     HANDLE find = FindFirstFileA(join(directory, "*").c_str(), &data);
@@ -202,6 +218,7 @@ class Win32FileSystem : public FileSystem {
   // listing. The name may also have matched a short (8.3) name: the caller
   // compares.
   std::optional<std::string> name_on_disk(const std::string& path) override {
+    TimedSystemCall timed(SystemCall::other);
     const size_t cut = path.find_last_of("/\\");
     const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
     if (name.find_first_of("*?") != std::string::npos) return std::nullopt;
@@ -213,9 +230,13 @@ class Win32FileSystem : public FileSystem {
     return std::string(data.cFileName);
   }
 
-  Error remove(const std::string& path) override { return DeleteFileA(path.c_str()) ? Error::None : last_error(); }
+  Error remove(const std::string& path) override {
+    TimedSystemCall timed(SystemCall::other);
+    return DeleteFileA(path.c_str()) ? Error::None : last_error();
+  }
 
   Error rename(const std::string& from, const std::string& to) override {
+    TimedSystemCall timed(SystemCall::other);
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? Error::None
                                                                                                    : last_error();
   }
@@ -245,6 +266,26 @@ Win32FileSystem the_system;
 }  // namespace
 
 FileSystem& system_file_system() { return the_system; }
+
+uint64_t clock_ticks() {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return static_cast<uint64_t>(t.QuadPart);
+}
+
+uint64_t clock_ticks_per_second() {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return static_cast<uint64_t>(f.QuadPart);
+}
+
+// From the process's own environment block, which the host may have
+// changed after it started (the C library's copy would not see that).
+std::string timing_detail::asked_file() {
+  char name[MAX_PATH * 2];
+  const DWORD n = GetEnvironmentVariableA("VZ_TIMING_FILE", name, sizeof name);
+  return n > 0 && n < sizeof name ? std::string(name, n) : std::string();
+}
 
 std::optional<std::string> user_setting(const std::string& key_path, const std::string& name) {
   HKEY key;

@@ -4,7 +4,8 @@
 # of failing I/O calls over every save path (a sample of it under Wine).
 set(vz_durability_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/fault_walk_test.cc
-  ${CMAKE_CURRENT_LIST_DIR}/journal_test.cc)
+  ${CMAKE_CURRENT_LIST_DIR}/journal_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/work_timing_test.cc)
 # What the writers of the crash and sharing tests do, and the checks of the
 # table afterwards; the Windows crash and sharing tests (tests/win/durability)
 # run them in worker processes started without fork.

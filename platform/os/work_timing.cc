@@ -1,0 +1,120 @@
+#include "platform/os/work_timing.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace os {
+
+namespace timing_detail {
+bool on = false;
+}
+
+namespace {
+
+struct Recorder {
+  std::string file;
+  std::vector<WorkPiece> pieces;
+  int depth = 0;
+  WorkPiece current;  // the outermost piece under way
+  WorkPiece loose;    // system calls outside any piece since the last one
+};
+
+Recorder recorder;
+
+void add(SystemCallCounts& to, SystemCall kind, uint64_t ticks) {
+  to.calls[static_cast<int>(kind)]++;
+  (kind == SystemCall::window ? to.window_ticks : to.file_ticks) += ticks;
+}
+
+WorkPiece named(const char* what) {
+  WorkPiece p;
+  p.what = what;
+  return p;
+}
+
+void flush_loose() {
+  if (recorder.loose.counts.total() == 0) return;
+  recorder.pieces.push_back(recorder.loose);
+  recorder.loose = named("loose");
+}
+
+}  // namespace
+
+uint32_t SystemCallCounts::total() const {
+  uint32_t n = 0;
+  for (uint32_t c : calls) n += c;
+  return n;
+}
+
+void start_timing() {
+  recorder = Recorder{};
+  recorder.loose = named("loose");
+  timing_detail::on = true;
+}
+
+std::vector<WorkPiece> take_recorded() {
+  flush_loose();
+  std::vector<WorkPiece> out;
+  out.swap(recorder.pieces);
+  return out;
+}
+
+bool start_call_timing() {
+  timing_detail::on = false;
+  std::string file = timing_detail::asked_file();
+  if (file.empty()) return false;
+  start_timing();
+  recorder.file = file;
+  return true;
+}
+
+void end_call_timing() {
+  if (!timing_on()) return;
+  const std::string file = recorder.file;
+  const std::vector<WorkPiece> pieces = take_recorded();
+  timing_detail::on = false;
+  append_pieces(file, pieces);
+}
+
+bool append_pieces(const std::string& file, const std::vector<WorkPiece>& pieces) {
+  std::FILE* f = std::fopen(file.c_str(), "a");
+  if (!f) return false;
+  std::fprintf(f, "work-clock ticks-per-second=%" PRIu64 "\n", clock_ticks_per_second());
+  static const char* const kinds[kSystemCallKinds] = {"open", "close", "read", "write", "lock", "unlock", "sync", "other", "window"};
+  const double us_per_tick = 1e6 / static_cast<double>(clock_ticks_per_second());
+  for (const WorkPiece& p : pieces) {
+    std::fprintf(f, "work what=%s begin=%" PRIu64 " end=%" PRIu64, p.what.c_str(), p.begin, p.end);
+    for (int k = 0; k < kSystemCallKinds; ++k) std::fprintf(f, " %s=%" PRIu32, kinds[k], p.counts.calls[k]);
+    std::fprintf(f, " system-us=%.0f window-us=%.0f\n", static_cast<double>(p.counts.file_ticks) * us_per_tick,
+                 static_cast<double>(p.counts.window_ticks) * us_per_tick);
+  }
+  return std::fclose(f) == 0;
+}
+
+void TimedWork::begin(const char* what) {
+  active_ = true;
+  if (recorder.depth++ > 0) return;
+  flush_loose();
+  recorder.current = named(what);
+  recorder.current.begin = clock_ticks();
+}
+
+void TimedWork::end() {
+  if (--recorder.depth > 0) return;
+  recorder.current.end = clock_ticks();
+  recorder.pieces.push_back(recorder.current);
+}
+
+void TimedSystemCall::count() {
+  const uint64_t now = clock_ticks();
+  if (recorder.depth > 0) {
+    add(recorder.current.counts, kind_, now - since_);
+    return;
+  }
+  WorkPiece& loose = recorder.loose;
+  if (loose.counts.total() == 0) loose.begin = since_;
+  loose.end = now;
+  add(loose.counts, kind_, now - since_);
+}
+
+}  // namespace os
