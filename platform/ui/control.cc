@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/os/work_timing.h"
 
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
@@ -323,10 +324,13 @@ void Control::set_focus() {
 bool Control::focused() const { return hwnd_ && GetFocus() == hwnd_; }
 
 void Control::invalidate() {
-  if (hwnd_) InvalidateRect(hwnd_, nullptr, TRUE);
+  if (!hwnd_) return;
+  os::TimedSystemCall timed(os::SystemCall::window);
+  InvalidateRect(hwnd_, nullptr, TRUE);
 }
 void Control::repaint() {
   if (!hwnd_) return;
+  os::TimedSystemCall timed(os::SystemCall::window);
   RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 

@@ -6,6 +6,7 @@
 #include "platform/base/format_settings.h"
 #include "platform/data/data_link.h"
 #include "platform/data/dataset.h"
+#include "platform/os/work_timing.h"
 #include "platform/ui/data_typing.h"
 #include "platform/ui/dialogs.h"
 
@@ -272,6 +273,7 @@ void DbGrid::update_scroll_bar() {
   si.nMax = std::max(0, total - 1);
   si.nPage = static_cast<UINT>(visible_row_count());
   si.nPos = top_ - 1;
+  os::TimedSystemCall timed(os::SystemCall::window);
   SetScrollInfo(handle(), SB_VERT, &si, TRUE);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/ui/status_bar.h"
 
+#include "platform/os/work_timing.h"
+
 namespace ui {
 
 StatusBar::StatusBar(Control* parent) : Control(parent) {
@@ -51,6 +53,7 @@ void StatusBar::apply_panel(int index) {
   else
     SendMessageA(handle(), SB_SETTEXTA, index, reinterpret_cast<LPARAM>(p.text.c_str()));
   RECT r = panel_rect(index);
+  os::TimedSystemCall timed(os::SystemCall::window);
   InvalidateRect(handle(), &r, TRUE);
 }
 
