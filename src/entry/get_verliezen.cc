@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "platform/os/work_timing.h"
 #include "src/entry/call_state.h"
 #include "src/entry/fpu_guard.h"
 #include "src/entry/window_seam.h"
@@ -55,6 +56,8 @@ extern "C" __attribute__((force_align_arg_pointer)) void __stdcall get_verliezen
   if (rect != nullptr) pinned = *rect;
 
   entry::FpuGuard fpu;
+  // Only when host.exe --timing asked for it; see work_timing.h.
+  os::start_call_timing();
   bool created = run_guarded("openen venster", [] { entry::create_loss_window(); });
   // Stored even when the window failed, so LastDeclarant hands back this
   // call's declarant rather than an earlier one.
@@ -62,4 +65,5 @@ extern "C" __attribute__((force_align_arg_pointer)) void __stdcall get_verliezen
   if (created) run_guarded("tonen venster", [] { entry::show_loss_window(); });
 
   if (last != nullptr) *last = entry::call_state().declarant;
+  os::end_call_timing();
 }

@@ -3,10 +3,12 @@
 // soon as its call returns, so that any number of calls leaves no window,
 // hook or memory behind.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/engine/database.h"
+#include "platform/os/work_timing.h"
 #include "platform/ui/application.h"
 #include "src/entry/call_state.h"
 #include "src/entry/window_seam.h"
@@ -43,6 +45,7 @@ void create_loss_window() {
   ReleaseWindow();
   // The window's creation steps (FormCreate) run only once it is the call
   // state's window, so that what they reach through the call state is it.
+  os::TimedWork work("create-window");
   auto* window = new TFrm_Hoofd(application);
   call_state().window = window;
   window->notify_created();
@@ -59,8 +62,10 @@ void show_loss_window() {
   window->set_bounds(call_state().pinned_left, call_state().pinned_top, window->width(), window->height());
   // Switching declarant closes and opens the same tables; they stay open
   // while the window is shown and are let go before the host goes on.
-  engine::KeepTablesOpen tables_of_this_call;
+  std::optional<engine::KeepTablesOpen> tables_of_this_call(std::in_place);
   window->show_modal();
+  os::TimedWork work("let-go-tables");
+  tables_of_this_call.reset();
 }
 
 void stop_application() {

@@ -4,6 +4,7 @@
 #include "platform/data/dataset_state.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/os/work_timing.h"
 #include "platform/ui/db_edit.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/page_control.h"
@@ -83,11 +84,14 @@ void TFrm_Hoofd::PageControl1Change() {
 }
 
 void TFrm_Hoofd::SwitchDeclarant(int declarant) {
-  NoEmptyRecord(DBGrid_Verliezen);
-  CommitAndRecomputeOrStop();
-  store::CloseDeclarantView();
-  entry::call_state().declarant = declarant;
-  store::OpenDeclarantView();
+  {
+    os::TimedWork work("switch-view");
+    NoEmptyRecord(DBGrid_Verliezen);
+    CommitAndRecomputeOrStop();
+    store::CloseDeclarantView();
+    entry::call_state().declarant = declarant;
+    store::OpenDeclarantView();
+  }
   ShowDeclarantBanner();
   // The name and role panels are painted from the call state; have them
   // painted again for the new declarant.
@@ -118,9 +122,12 @@ void TFrm_Hoofd::SpeedButton2Click() {
 }
 
 void TFrm_Hoofd::Afsluiten1Click() {
-  NoEmptyRecord(DBGrid_Verliezen);
-  store::PostPendingEdits();
-  CommitAndRecomputeOrStop();
+  {
+    os::TimedWork work("recompute");
+    NoEmptyRecord(DBGrid_Verliezen);
+    store::PostPendingEdits();
+    CommitAndRecomputeOrStop();
+  }
   close();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "platform/engine/dbi.h"
+#include "platform/os/work_timing.h"
 #include "platform/ui/application.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/form_sizer.h"
@@ -97,7 +98,10 @@ void TFrm_Hoofd::FormCreate() {
 void TFrm_Hoofd::FormShow() {
   ShowHostWindow(SW_HIDE);
   PageControl1->set_active_page(0);
-  store::OpenDeclarantView();
+  {
+    os::TimedWork work("open-view");
+    store::OpenDeclarantView();
+  }
   ShowDeclarantBanner();
   PostMessageA(handle(), kPaintBannerMessage, 0, 0);
   data::Field* partner = store::DataModule1 ? store::DataModule1->Tbl_BelastingplichtigeFISCAAL_PARTNER : nullptr;
@@ -108,7 +112,10 @@ void TFrm_Hoofd::FormShow() {
 void TFrm_Hoofd::FormClose(ui::CloseAction& action) {
   // A failure here goes to the caller, which refuses the close: the window
   // stays open with the host hidden and the user can try again.
-  store::CloseDeclarantView();
+  {
+    os::TimedWork work("close-view");
+    store::CloseDeclarantView();
+  }
   ShowHostWindow(SW_RESTORE);
   (void)action;  // hidden, as a modal window is
 }

@@ -15,6 +15,11 @@
 # (both switches), and F12 -> the call returned; then each median at the
 # largest size over the smallest.
 # Wall-clock milliseconds measured inside host.exe (see host/call_timing.h).
+# Then the library's own share of the same waits (host/library_share.h,
+# platform/os/work_timing.h): the time of its own pieces of work, without
+# the time inside the calls that have Wine draw a window again, and per wait
+# the counts of its file calls (each one a wineserver round trip or a host
+# system call under Wine) and of those drawing calls.
 #
 # With --server the tables are on the private PostgreSQL cluster (started
 # for the run, stopped afterwards; each size's database is copied there with
@@ -112,7 +117,7 @@ one_run() {
     echo "window bench: run $2 at $n lines went wrong; see $work/driver.log" >&2
     return
   fi
-  tr -d '\r' <"$work/host.out" | grep '^timing ' | sed "s/^/$n /"
+  tr -d '\r' <"$work/host.out" | grep -E '^(timing|share|share-calls) ' | sed "s/^/$n /"
 }
 
 results="$(mktemp)"
@@ -126,7 +131,9 @@ for n in "${sizes[@]}"; do
   done
 done
 
-# Lines: N timing call=C window-ms=W switch-ms=S1,S2 close-ms=X
+# Lines: N timing call=C window-ms=W switch-ms=S1,S2 close-ms=X, the same
+# with "share" for the library's own share of each wait, and per wait
+# N share-calls call=C step=S system-ms=F window-ms=D open=.. window=.. pieces=..
 awk '
 function median(key,   k, i, j, t, v) {
   k = cnt[key]
@@ -143,27 +150,18 @@ function spread(key,   i, lo, hi) {
 }
 function add(key, x) { if (x == "-" || x == "") return; val[key, ++cnt[key]] = x + 0 }
 function fmt(x) { return x == "-" ? "-" : sprintf("%.1f", x) }
-{
-  n = $1
-  if (!(n in seen)) { seen[n] = 1; order[++sizes] = n }
-  sub("call=", "", $3); kind = $3 == 1 ? "cold" : "warm"
-  for (f = 4; f <= NF; f++) {
-    split($f, kv, "=")
-    if (kv[1] == "switch-ms") { m = split(kv[2], s, ","); for (i = 1; i <= m; i++) add(n SUBSEP kind SUBSEP "switch", s[i]) }
-    else add(n SUBSEP kind SUBSEP kv[1], kv[2])
-  }
-}
-END {
+function table(what,   i, c, kind, n, a, b) {
   printf "%-9s %-5s %10s %10s %10s   %s\n", "lines", "call", "window", "switch", "close", "(ms: median, then lowest-highest)"
   for (i = 1; i <= sizes; i++) for (c = 1; c <= 2; c++) {
     kind = c == 1 ? "cold" : "warm"; n = order[i]
-    w[n, kind] = median(n SUBSEP kind SUBSEP "window-ms")
-    s[n, kind] = median(n SUBSEP kind SUBSEP "switch")
-    x[n, kind] = median(n SUBSEP kind SUBSEP "close-ms")
+    w[n, kind] = median(what SUBSEP n SUBSEP kind SUBSEP "window-ms")
+    s[n, kind] = median(what SUBSEP n SUBSEP kind SUBSEP "switch")
+    x[n, kind] = median(what SUBSEP n SUBSEP kind SUBSEP "close-ms")
     printf "%-9s %-5s %10s %10s %10s   %s / %s / %s\n", n, kind, fmt(w[n, kind]), fmt(s[n, kind]), fmt(x[n, kind]),
-      spread(n SUBSEP kind SUBSEP "window-ms"), spread(n SUBSEP kind SUBSEP "switch"), spread(n SUBSEP kind SUBSEP "close-ms")
+      spread(what SUBSEP n SUBSEP kind SUBSEP "window-ms"), spread(what SUBSEP n SUBSEP kind SUBSEP "switch"),
+      spread(what SUBSEP n SUBSEP kind SUBSEP "close-ms")
   }
-  if (sizes < 2) exit
+  if (sizes < 2) return
   a = order[1]; b = order[sizes]
   print ""
   for (c = 1; c <= 2; c++) {
@@ -172,5 +170,47 @@ END {
       (w[a, kind] > 0 && w[b, kind] != "-") ? sprintf("%.2f", w[b, kind] / w[a, kind]) : "-",
       (s[a, kind] > 0 && s[b, kind] != "-") ? sprintf("%.2f", s[b, kind] / s[a, kind]) : "-",
       (x[a, kind] > 0 && x[b, kind] != "-") ? sprintf("%.2f", x[b, kind] / x[a, kind]) : "-"
+  }
+}
+{
+  n = $1; what = $2
+  if (!(n in seen)) { seen[n] = 1; order[++sizes] = n }
+  sub("call=", "", $3); kind = $3 == 1 ? "cold" : "warm"
+  if (what == "share-calls") {
+    step = ""
+    for (f = 4; f <= NF; f++) {
+      split($f, kv, "=")
+      if (kv[1] == "step") { step = kv[2]; sub(/[0-9]+$/, "", step); shared = 1 }
+      else if (kv[1] != "pieces") add("calls" SUBSEP n SUBSEP kind SUBSEP step SUBSEP kv[1], kv[2])
+    }
+    next
+  }
+  for (f = 4; f <= NF; f++) {
+    split($f, kv, "=")
+    if (kv[1] == "switch-ms") { m = split(kv[2], p, ","); for (i = 1; i <= m; i++) add(what SUBSEP n SUBSEP kind SUBSEP "switch", p[i]) }
+    else add(what SUBSEP n SUBSEP kind SUBSEP kv[1], kv[2])
+  }
+}
+END {
+  table("timing")
+  if (!shared) exit
+  print ""
+  print "The library'"'"'s own share of each wait: its pieces of work (opening and closing the view, counting,"
+  print "letting the tables go, building the window) without the time inside the calls that have Wine"
+  print "draw a window again (scroll bar, invalidation), plus file calls outside those pieces."
+  table("share")
+  print ""
+  print "Per wait, the median count of the library'"'"'s calls (files: open close read write lock unlock sync"
+  print "other; window: the drawing calls left out above) and the ms inside them (files / window):"
+  split("open close read write lock unlock sync other window", kinds, " ")
+  printf "%-9s %-5s %-7s", "lines", "call", "step"
+  for (k = 1; k <= 9; k++) printf " %6s", kinds[k]
+  printf " %9s %9s\n", "files-ms", "window-ms"
+  for (i = 1; i <= sizes; i++) for (c = 1; c <= 2; c++) for (t = 1; t <= 3; t++) {
+    kind = c == 1 ? "cold" : "warm"; n = order[i]; step = t == 1 ? "window" : t == 2 ? "switch" : "close"
+    key = "calls" SUBSEP n SUBSEP kind SUBSEP step SUBSEP
+    printf "%-9s %-5s %-7s", n, kind, step
+    for (k = 1; k <= 9; k++) { m = median(key kinds[k]); printf " %6s", m == "-" ? "-" : sprintf("%.0f", m) }
+    printf " %9s %9s\n", fmt(median(key "system-ms")), fmt(median(key "window-ms"))
   }
 }' "$results"
