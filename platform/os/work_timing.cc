@@ -1,5 +1,6 @@
 #include "platform/os/work_timing.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -7,7 +8,9 @@ namespace os {
 
 namespace timing_detail {
 bool on = false;
-}
+OpenCall open_call = OpenCall::none;
+uint64_t nested_file_ticks = 0;
+}  // namespace timing_detail
 
 namespace {
 
@@ -48,6 +51,8 @@ uint32_t SystemCallCounts::total() const {
 
 void start_timing() {
   recorder = Recorder{};
+  timing_detail::open_call = timing_detail::OpenCall::none;
+  timing_detail::nested_file_ticks = 0;
   recorder.loose = named("loose");
   timing_detail::on = true;
 }
@@ -105,16 +110,37 @@ void TimedWork::end() {
   recorder.pieces.push_back(recorder.current);
 }
 
-void TimedSystemCall::count() {
+void TimedSystemCall::begin() {
+  using timing_detail::OpenCall;
+  const bool window = kind_ == SystemCall::window;
+  if (timing_detail::open_call == OpenCall::none) {
+    timing_detail::open_call = window ? OpenCall::window : OpenCall::file;
+    timing_detail::nested_file_ticks = 0;
+  } else if (timing_detail::open_call == OpenCall::window && !window) {
+    inside_window_call_ = true;
+  } else {
+    return;
+  }
+  since_ = clock_ticks();
+}
+
+void TimedSystemCall::end() {
   const uint64_t now = clock_ticks();
+  uint64_t ticks = now - since_;
+  if (inside_window_call_) {
+    timing_detail::nested_file_ticks += ticks;
+  } else {
+    if (kind_ == SystemCall::window) ticks -= std::min(ticks, timing_detail::nested_file_ticks);
+    timing_detail::open_call = timing_detail::OpenCall::none;
+  }
   if (recorder.depth > 0) {
-    add(recorder.current.counts, kind_, now - since_);
+    add(recorder.current.counts, kind_, ticks);
     return;
   }
   WorkPiece& loose = recorder.loose;
   if (loose.counts.total() == 0) loose.begin = since_;
   loose.end = now;
-  add(loose.counts, kind_, now - since_);
+  add(loose.counts, kind_, ticks);
 }
 
 }  // namespace os

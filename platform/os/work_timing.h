@@ -50,6 +50,9 @@ uint64_t clock_ticks_per_second();
 
 namespace timing_detail {
 extern bool on;
+enum class OpenCall { none, window, file };
+extern OpenCall open_call;         // the outermost timed call under way
+extern uint64_t nested_file_ticks;  // inside file calls made inside it
 // The file VZ_TIMING_FILE names, empty when it is not set (each system's own).
 std::string asked_file();
 }  // namespace timing_detail
@@ -86,22 +89,29 @@ class TimedWork {
   bool active_ = false;
 };
 
-// Counts one system call of the file system and the time inside it.
+// Counts one system call and the time inside it. A call made inside a
+// window call (the library's handlers run while a window is created or
+// painted, and may read rows or set a scroll bar) is counted as its own when
+// it is a file call, and its time taken out of the window call's; a window
+// call inside a window call, or anything inside a file call, is the outer
+// one's.
 class TimedSystemCall {
  public:
   explicit TimedSystemCall(SystemCall kind) : kind_(kind) {
-    if (timing_on()) since_ = clock_ticks();
+    if (timing_on()) begin();
   }
   ~TimedSystemCall() {
-    if (since_ != 0) count();
+    if (since_ != 0) end();
   }
   TimedSystemCall(const TimedSystemCall&) = delete;
   TimedSystemCall& operator=(const TimedSystemCall&) = delete;
 
  private:
-  void count();
+  void begin();
+  void end();
   SystemCall kind_;
   uint64_t since_ = 0;
+  bool inside_window_call_ = false;
 };
 
 }  // namespace os

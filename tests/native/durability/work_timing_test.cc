@@ -78,6 +78,7 @@ TEST(WorkTiming, NestedPiecesCountAsTheOutermostWithTheCallsMadeInThem) {
       touch_a_file(dir.path() + "/in.bin");
     }
     os::TimedSystemCall drawn(os::SystemCall::window);
+    os::TimedSystemCall drawn_inside(os::SystemCall::window);  // the outer one's
   }
   const std::vector<os::WorkPiece> pieces = os::take_recorded();
   os::end_call_timing();
@@ -99,6 +100,28 @@ TEST(WorkTiming, NestedPiecesCountAsTheOutermostWithTheCallsMadeInThem) {
   EXPECT_EQ(calls(pieces[1], os::SystemCall::window), 1u);
   EXPECT_LE(pieces[0].end, pieces[1].begin);
   EXPECT_GE(pieces[1].end - pieces[1].begin, pieces[1].counts.file_ticks + pieces[1].counts.window_ticks);
+}
+
+// A paint run inside a window call reads rows: those reads are the
+// library's and count as file calls, their time out of the window call's.
+TEST(WorkTiming, FileCallsInsideAWindowCallCountAsTheirOwn) {
+  enginetest::TempDir dir;
+  os::start_timing();
+  {
+    os::TimedWork work("close-view");
+    os::TimedSystemCall drawn(os::SystemCall::window);
+    touch_a_file(dir.path() + "/painted.bin");
+  }
+  const std::vector<os::WorkPiece> pieces = os::take_recorded();
+  os::end_call_timing();
+  ASSERT_EQ(pieces.size(), 1u);
+  const os::WorkPiece& p = pieces[0];
+  EXPECT_EQ(calls(p, os::SystemCall::window), 1u);
+  EXPECT_EQ(calls(p, os::SystemCall::open), 1u);
+  EXPECT_EQ(calls(p, os::SystemCall::read), 2u);
+  EXPECT_EQ(calls(p, os::SystemCall::sync), 1u);
+  EXPECT_GT(p.counts.file_ticks, 0u);
+  EXPECT_GE(p.end - p.begin, p.counts.file_ticks + p.counts.window_ticks);
 }
 
 TEST(WorkTiming, TheHostsFileGetsOneLinePerPieceAtTheEndOfTheCall) {
