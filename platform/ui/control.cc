@@ -58,6 +58,7 @@ Control::~Control() {
   if (hwnd_) {
     HWND hwnd = hwnd_;
     detach();
+    os::TimedSystemCall timed(os::SystemCall::window);
     DestroyWindow(hwnd);
   }
   if (hfont_) DeleteObject(hfont_);
@@ -97,6 +98,7 @@ void Control::create_window(const char* class_name, DWORD style, DWORD ex_style,
                             int width, int height, const char* text) {
   register_class(class_name);
   if (parent_) style |= WS_CHILD;
+  os::TimedSystemCall timed(os::SystemCall::window);
   CreateWindowExA(ex_style, class_name, text, style, left, top, width, height, parent_handle(), nullptr,
                   this_module(), this);
   if (hwnd_) set_font(font_);
@@ -105,6 +107,7 @@ void Control::create_window(const char* class_name, DWORD style, DWORD ex_style,
 void Control::create_system_window(const char* class_name, DWORD style, DWORD ex_style, int left, int top,
                                    int width, int height, const char* text) {
   if (parent_) style |= WS_CHILD;
+  os::TimedSystemCall timed(os::SystemCall::window);
   HWND hwnd = CreateWindowExA(ex_style, class_name, text, style, left, top, width, height, parent_handle(),
                               nullptr, this_module(), nullptr);
   if (!hwnd) return;
@@ -250,7 +253,9 @@ int Control::height() const {
 }
 
 void Control::set_bounds(int left, int top, int width, int height) {
-  if (hwnd_) SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!hwnd_) return;
+  os::TimedSystemCall timed(os::SystemCall::window);
+  SetWindowPos(hwnd_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 void Control::set_left(int v) { set_bounds(v, top(), width(), height()); }
 void Control::set_top(int v) { set_bounds(left(), v, width(), height()); }
@@ -270,7 +275,9 @@ int Control::client_height() const {
 
 bool Control::visible() const { return hwnd_ && (GetWindowLongA(hwnd_, GWL_STYLE) & WS_VISIBLE); }
 void Control::set_visible(bool visible) {
-  if (hwnd_) ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
+  if (!hwnd_) return;
+  os::TimedSystemCall timed(os::SystemCall::window);
+  ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE);
 }
 bool Control::enabled() const { return hwnd_ && IsWindowEnabled(hwnd_); }
 void Control::set_enabled(bool enabled) {

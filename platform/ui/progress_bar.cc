@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/os/work_timing.h"
+
 namespace ui {
 
 ProgressBar::ProgressBar(Control* parent) : Control(parent) {
@@ -11,11 +13,13 @@ ProgressBar::ProgressBar(Control* parent) : Control(parent) {
 }
 
 void ProgressBar::set_min(int min) {
+  os::TimedSystemCall timed(os::SystemCall::window);
   min_ = min;
   SendMessageA(handle(), PBM_SETRANGE32, min_, max_);
 }
 
 void ProgressBar::set_max(int max) {
+  os::TimedSystemCall timed(os::SystemCall::window);
   max_ = max;
   SendMessageA(handle(), PBM_SETRANGE32, min_, max_);
 }
@@ -23,10 +27,12 @@ void ProgressBar::set_max(int max) {
 int ProgressBar::position() const { return static_cast<int>(SendMessageA(handle(), PBM_GETPOS, 0, 0)); }
 
 void ProgressBar::set_position(int position) {
+  os::TimedSystemCall timed(os::SystemCall::window);
   SendMessageA(handle(), PBM_SETPOS, std::clamp(position, min_, std::max(min_, max_)), 0);
 }
 
 void ProgressBar::set_step(int step) {
+  os::TimedSystemCall timed(os::SystemCall::window);
   step_ = step;
   SendMessageA(handle(), PBM_SETSTEP, step_, 0);
 }

@@ -42,18 +42,19 @@ void StatusBar::apply_parts() {
     edges.push_back(i + 1 == panels_.size() ? -1 : right);
   }
   if (edges.empty()) edges.push_back(-1);
+  os::TimedSystemCall timed(os::SystemCall::window);
   SendMessageA(handle(), SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
   for (int i = 0; i < panel_count(); ++i) apply_panel(i);
 }
 
 void StatusBar::apply_panel(int index) {
+  os::TimedSystemCall timed(os::SystemCall::window);
   const StatusPanel& p = panels_[static_cast<size_t>(index)];
   if (p.style == PanelStyle::owner_draw)
     SendMessageA(handle(), SB_SETTEXTA, index | SBT_OWNERDRAW, index);
   else
     SendMessageA(handle(), SB_SETTEXTA, index, reinterpret_cast<LPARAM>(p.text.c_str()));
   RECT r = panel_rect(index);
-  os::TimedSystemCall timed(os::SystemCall::window);
   InvalidateRect(handle(), &r, TRUE);
 }
 
