@@ -273,6 +273,9 @@ void DbGrid::update_scroll_bar() {
   si.nMax = std::max(0, total - 1);
   si.nPage = static_cast<UINT>(visible_row_count());
   si.nPos = top_ - 1;
+  const ScrollState wanted{si.nMax, static_cast<int>(si.nPage), si.nPos};
+  if (wanted == scroll_set_) return;
+  scroll_set_ = wanted;
   os::TimedSystemCall timed(os::SystemCall::window);
   SetScrollInfo(handle(), SB_VERT, &si, TRUE);
 }

@@ -194,6 +194,14 @@ class DbGrid : public Control {
   GridOptions options_;
   int selected_ = 0;
   int top_ = 1;
+  // What the scroll bar was last set to (range end, page, position), so that
+  // a change of the data set that leaves them as they were does not have the
+  // system draw the bar again; under Wine each setting is a redraw of it.
+  struct ScrollState {
+    int max = -1, page = -1, pos = -1;
+    bool operator==(const ScrollState&) const = default;
+  };
+  ScrollState scroll_set_;
   GridEditor* editor_ = nullptr;
   Canvas* canvas_ = nullptr;
   const engine::Record* drawn_row_ = nullptr;

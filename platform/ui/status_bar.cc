@@ -29,8 +29,13 @@ void StatusBar::set_panel_style(int index, PanelStyle style) {
   apply_panel(index);
 }
 
+// The same text again changes nothing on the screen; under Wine each
+// setting has the bar draw the panel again, and the data set's state is shown
+// at every change of it.
 void StatusBar::set_panel_text(int index, const std::string& text) {
-  panels_.at(static_cast<size_t>(index)).text = text;
+  StatusPanel& p = panels_.at(static_cast<size_t>(index));
+  if (p.text == text) return;
+  p.text = text;
   apply_panel(index);
 }
 
