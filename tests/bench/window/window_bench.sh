@@ -27,17 +27,25 @@
 # then the first call of the process, which logs in, "warm" the second, on
 # the connection kept from the first.
 #
-# Usage: scripts/bench --window [--server] [runs] [lines...]   (default 3 runs)
+# With --edit each call also adds a line before F12 (typed and posted), so
+# that the close stores a changed total: the save with the journal and the
+# syncs. Each run then works on a copy of the database.
+#
+# Usage: scripts/bench --window [--server] [--edit] [runs] [lines...]   (default 3 runs)
 # VZ_WIN_BUILD_DIR (default build/win) and VZ_NATIVE_BUILD_DIR (default
 # build/native) name the builds; both must be built.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)"
 cd "$root"
 server=0
-if [ "${1:-}" = "--server" ]; then
-  server=1
-  shift
-fi
+edit=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --server) server=1; shift ;;
+    --edit) edit=1; shift ;;
+    *) break ;;
+  esac
+done
 runs="${1:-3}"
 shift || true
 sizes=("$@")
@@ -106,6 +114,14 @@ one_run() {
   local id
   id="$(cat "$dir/.bench-id")"
   local call=(window wait:400 toolbar:4 wait:400 toolbar:3 wait:400 key:F12)
+  # --edit: a line typed and posted before F12, so that the close stores a
+  # changed total (the save with the journal and the syncs); on a copy.
+  [ "$edit" = 1 ] && call=(window wait:400 toolbar:4 wait:400 toolbar:3 wait:400 key:INSERT type:Bench key:ENTER
+    key:ENTER type:100 key:ENTER key:ENTER wait:400 key:F12)
+  if [ "$edit" = 1 ] && [ "$server" = 0 ]; then
+    cp -r "$dir" "$work/db"
+    dir="$work/db"
+  fi
   local place
   place="$(winpath "$dir")"
   if [ "$server" = 1 ]; then place="ODBC:$VZ_PG_DSN"; else drop_cache "$dir"; fi
