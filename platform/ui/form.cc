@@ -1,6 +1,7 @@
 #include "platform/ui/form.h"
 
 #include "platform/base/errors.h"
+#include "platform/os/work_timing.h"
 #include "platform/ui/application.h"
 #include "platform/ui/menu.h"
 
@@ -74,6 +75,7 @@ void Form::apply_icon() {
 
 void Form::set_client_size(int width, int height) {
   RECT r = {0, 0, width, height};
+  os::TimedSystemCall timed(os::SystemCall::window);
   AdjustWindowRectEx(&r, GetWindowLongA(handle(), GWL_STYLE), menu_ != nullptr,
                      GetWindowLongA(handle(), GWL_EXSTYLE));
   SetWindowPos(handle(), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
@@ -88,6 +90,7 @@ void Form::set_client_size(int width, int height) {
 void Form::set_menu(MainMenu* menu) {
   int cw = client_width(), ch = client_height();
   menu_ = menu;
+  os::TimedSystemCall timed(os::SystemCall::window);
   SetMenu(handle(), menu ? menu->handle() : nullptr);
   DrawMenuBar(handle());
   set_client_size(cw, ch);

@@ -2,6 +2,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/form.h"
+#include "platform/os/work_timing.h"
 #include "platform/ui/menu_painter.h"
 
 namespace ui {
@@ -154,6 +155,7 @@ void MainMenu::rebuild() {
     SetMenuInfo(bar_, &mi);
   }
   if (shown) {
+    os::TimedSystemCall timed(os::SystemCall::window);
     SetMenu(form->handle(), bar_);
     DrawMenuBar(form->handle());
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/errors.h"
+#include "platform/os/work_timing.h"
 #include "platform/ui/application.h"
 
 namespace ui {
@@ -112,6 +113,7 @@ void PageControl::set_hot_track(bool on) {
 }
 
 void PageControl::place_pages() {
+  os::TimedSystemCall timed(os::SystemCall::window);
   RECT r;
   GetClientRect(handle(), &r);
   SendMessageA(handle(), TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&r));
@@ -121,6 +123,7 @@ void PageControl::place_pages() {
 }
 
 void PageControl::show_active() {
+  os::TimedSystemCall timed(os::SystemCall::window);
   TabSheet* active = active_page();
   if (!active && !pages_.empty()) {
     SendMessageA(handle(), TCM_SETCURSEL, 0, 0);
