@@ -112,7 +112,11 @@ void DataSet::close() {
 
 void DataSet::read_current() {
   has_current_ = do_on_row();
-  current_ = has_current_ ? do_current() : Record::blank(schema_);
+  if (has_current_) {
+    current_ = do_current();
+  } else {
+    current_ = Record::blank(schema_);
+  }
 }
 
 const std::vector<std::string>& DataSet::visible() {

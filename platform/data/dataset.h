@@ -151,7 +151,10 @@ class DataSet : public base::Component {
   virtual bool do_next() = 0;
   virtual bool do_prior() = 0;
   virtual bool do_on_row() const = 0;
-  virtual engine::Record do_current() const = 0;
+  // The current row, lent: valid until the next positioning call or change;
+  // callers copy what they keep (a copy into a row of the same table reuses
+  // its buffer).
+  virtual const engine::Record& do_current() const = 0;
   virtual std::string do_bookmark() const = 0;
   virtual bool do_go_to(const std::string& bookmark) = 0;
   virtual std::vector<std::string> do_visible_bookmarks() = 0;  // all visible rows, in order

@@ -189,7 +189,7 @@ bool Query::do_prior() {
 }
 
 bool Query::do_on_row() const { return pos_ >= 0 && pos_ < static_cast<int>(rows_.size()); }
-Record Query::do_current() const { return rows_.at(pos_); }
+const Record& Query::do_current() const { return rows_.at(pos_); }
 std::string Query::do_bookmark() const { return do_on_row() ? std::to_string(pos_) : std::string(); }
 
 bool Query::do_go_to(const std::string& bookmark) {

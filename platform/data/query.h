@@ -64,7 +64,7 @@ class Query : public DataSet {
   bool do_next() override;
   bool do_prior() override;
   bool do_on_row() const override;
-  engine::Record do_current() const override;
+  const engine::Record& do_current() const override;
   std::string do_bookmark() const override;
   bool do_go_to(const std::string& bookmark) override;
   std::vector<std::string> do_visible_bookmarks() override;

@@ -204,7 +204,7 @@ bool Table::find_key(const Value& key) {
     Walk walk(*this);
     std::string here = positioned_ ? cursor_->bookmark() : std::string();
     found = !link_blocks_all_ && cursor_->seek(k);
-    while (found && !visible_here()) found = cursor_->next() && cursor_->record().get(col) == k;
+    while (found && !visible_here()) found = cursor_->next() && cursor_->current_record().get(col) == k;
     if (found) {
       positioned_ = true;
     } else if (!here.empty()) {
@@ -285,7 +285,7 @@ bool Table::visible_row(const Record& row) const {
 bool Table::visible_here() const {
   if (!cursor_->on_record()) return false;
   try {
-    return visible_row(cursor_->record());
+    return visible_row(cursor_->current_record());
   } catch (const base::DbError&) {
     return false;
   }
@@ -339,7 +339,7 @@ bool Table::do_prior() {
 
 bool Table::do_on_row() const { return positioned_ && cursor_ && cursor_->on_record(); }
 
-Record Table::do_current() const { return cursor_->record(); }
+const Record& Table::do_current() const { return cursor_->current_record(); }
 
 std::string Table::do_bookmark() const {
   if (!positioned_) return {};
