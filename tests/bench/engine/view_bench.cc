@@ -18,11 +18,13 @@
 // connection is opened at the first opening of the view and closed at the end
 // of the call, as our tables are; it keeps every statement prepared on the
 // connection for the length of the call, as a program on SQLite would. Our
-// side runs what the library runs: Qry_Totalen is a data::Query, which parses
-// its text again at every exec_sql. "totals kept prepared" runs the same
-// statement through an engine::sql::Statement parsed once per call (after the
-// opening, not timed); against "totals statement again", made just before in
-// the same state, it shows what keeping the statement prepared would save.
+// side runs what the library runs: Qry_Totalen is a data::Query, which keeps
+// its parsed statement, and the statement its binding, for as long as the
+// text and the tables' layout stay the same (across calls too). "totals kept
+// prepared" runs the same statement through an engine::sql::Statement of its
+// own, parsed once in the process (at the first call, not timed), without
+// the data set around it; against "totals statement again", made just before
+// in the same state, it shows what the data layer adds.
 //
 // What each side syncs, per operation (scripts/bench --syncs shows it from a
 // system-call trace; both sides flush with fdatasync, which on Linux flushes a
@@ -368,6 +370,7 @@ class Ours {
     store::CreateDataModule1(nullptr);
   }
   ~Ours() {
+    kept_.reset();
     store::DestroyDataModule1();
     store::SetScreen(nullptr);
   }
@@ -386,9 +389,11 @@ class Ours {
       entry::call_state().totals_current = false;
       store::RecomputeTotals();
     });
-    // The library's own statement, parsed once here: what a kept one costs.
-    std::unique_ptr<engine::sql::Statement> kept = engine::sql::prepare(
-        data::open_database(dm.Qry_Totalen->database_name()), dm.Qry_Totalen->sql().text());
+    // The library's own statement, parsed once in the process, as the
+    // library keeps Qry_Totalen's.
+    if (!kept_)
+      kept_ = engine::sql::prepare(data::open_database(dm.Qry_Totalen->database_name()), dm.Qry_Totalen->sql().text());
+    engine::sql::Statement* kept = kept_.get();
     out.measure("append and post", [&] {
       dm.Tbl_Verliezen->append();
       dm.Tbl_VerliezenOMSCHRIJVING->set_text("Meting " + std::to_string(rep));
@@ -418,6 +423,7 @@ class Ours {
   QuietScreen screen_;
   int32_t id_;
   double shown_ = 0;
+  std::unique_ptr<engine::sql::Statement> kept_;
 };
 
 // --- SQLite -----------------------------------------------------------------
