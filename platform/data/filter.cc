@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/errors.h"
+#include "platform/data/row_fields.h"
 
 namespace data {
 
@@ -33,7 +36,7 @@ bool keyword(const Token& t, const char* word) {
 }
 
 // Reads a whole number or decimal written with '.'; false if s is not one.
-bool strict_number(const std::string& s, double& out) {
+bool strict_number(std::string_view s, double& out) {
   size_t i = 0, n = s.size();
   while (i < n && s[i] == ' ') ++i;
   size_t start = i;
@@ -63,7 +66,7 @@ bool strict_number(const std::string& s, double& out) {
     out = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
     return true;
   }
-  out = std::strtod(s.substr(start, end - start).c_str(), nullptr);
+  out = std::strtod(std::string(s.substr(start, end - start)).c_str(), nullptr);
   return true;
 }
 
@@ -252,12 +255,14 @@ class Parser {
   size_t pos_ = 0;
 };
 
-bool as_number(const Value& v, double& out) {
-  if (v.is_int()) { out = static_cast<double>(v.as_int()); return true; }
-  if (v.is_float()) { out = v.as_float(); return true; }
-  if (v.is_bool()) { out = v.as_bool() ? 1 : 0; return true; }
-  if (v.is_text()) return strict_number(v.as_text(), out);
-  return false;
+bool as_number(const FieldView& v, double& out) {
+  switch (v.kind) {
+    case FieldView::Int: out = static_cast<double>(v.i); return true;
+    case FieldView::Float: out = v.f; return true;
+    case FieldView::Bool: out = static_cast<double>(v.i); return true;
+    case FieldView::Text: return strict_number(v.s, out);
+    default: return false;
+  }
 }
 
 bool holds(Op op, int c) {
@@ -274,29 +279,30 @@ bool holds(Op op, int c) {
 
 // Compares two values; incomparable pairs (no number on one side of a number
 // comparison) satisfy only "<>".
-bool compare(const Value& l, const Value& r, Op op) {
-  bool l_text = l.is_null() || l.is_text();
-  bool r_text = r.is_null() || r.is_text();
+bool compare(const FieldView& l, const FieldView& r, Op op) {
+  bool l_text = l.kind == FieldView::Null || l.kind == FieldView::Text;
+  bool r_text = r.kind == FieldView::Null || r.kind == FieldView::Text;
   if (l_text && r_text) {
-    const std::string& a = l.is_null() ? std::string() : l.as_text();
-    const std::string& b = r.is_null() ? std::string() : r.as_text();
-    int c = a.compare(b);
+    int c = l.s.compare(r.s);  // an empty field's view is empty text
     return holds(op, c < 0 ? -1 : c > 0 ? 1 : 0);
   }
   double a, b;
-  if (l.is_null() || r.is_null() || !as_number(l, a) || !as_number(r, b)) return op == Op::Ne;
+  if (l.kind == FieldView::Null || r.kind == FieldView::Null || !as_number(l, a) || !as_number(r, b))
+    return op == Op::Ne;
   return holds(op, a < b ? -1 : a > b ? 1 : 0);
 }
 
-bool eval(const Filter::Node& n, const engine::Record& row) {
+// The fields are read in place from the row's bytes: a walk asks this for
+// every row it steps over.
+bool eval(const Filter::Node& n, const engine::Record& row, const std::vector<engine::FieldPlace>& places) {
   switch (n.kind) {
-    case Filter::Node::And: return eval(*n.a, row) && eval(*n.b, row);
-    case Filter::Node::Or: return eval(*n.a, row) || eval(*n.b, row);
-    case Filter::Node::Not: return !eval(*n.a, row);
+    case Filter::Node::And: return eval(*n.a, row, places) && eval(*n.b, row, places);
+    case Filter::Node::Or: return eval(*n.a, row, places) || eval(*n.b, row, places);
+    case Filter::Node::Not: return !eval(*n.a, row, places);
     case Filter::Node::Compare: break;
   }
-  Value l = n.left_col >= 0 ? row.get(n.left_col) : n.left;
-  Value r = n.right_col >= 0 ? row.get(n.right_col) : n.right;
+  FieldView l = n.left_col >= 0 ? read_view(row, places[n.left_col]) : view_of(n.left);
+  FieldView r = n.right_col >= 0 ? read_view(row, places[n.right_col]) : view_of(n.right);
   return compare(l, r, n.op);
 }
 
@@ -311,9 +317,10 @@ Filter Filter::compile(const std::string& expression, const engine::TableSchema&
   Filter f;
   bool blank = expression.find_first_not_of(" \t\r\n") == std::string::npos;
   if (!blank) f.root_ = Parser(expression, schema).parse();
+  f.places_ = engine::field_places(schema);
   return f;
 }
 
-bool Filter::matches(const engine::Record& row) const { return !root_ || eval(*root_, row); }
+bool Filter::matches(const engine::Record& row) const { return !root_ || eval(*root_, row, places_); }
 
 }  // namespace data

@@ -12,6 +12,7 @@
 // number. Compiling fails with base::DbError naming the offending token.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/engine/record.h"
 #include "platform/engine/schema.h"
@@ -33,6 +34,7 @@ class Filter {
 
  private:
   std::unique_ptr<Node> root_;
+  std::vector<engine::FieldPlace> places_;  // where each field of the schema lies in a row
 };
 
 }  // namespace data

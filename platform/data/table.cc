@@ -4,6 +4,7 @@
 #include "platform/data/data_link.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
+#include "platform/data/row_fields.h"
 #include "platform/data/session.h"
 #include "platform/data/value_convert.h"
 #include "platform/engine/cursor.h"
@@ -61,6 +62,7 @@ void Table::set_index_name(const std::string& name) {
     return;
   }
   reread_rows([&] {
+    forget_first();
     cursor_->set_index(name);
     index_name_ = name;
     apply_link();
@@ -133,6 +135,7 @@ void Table::apply_link() {
   link_blocks_all_ = false;
   link_column_ = -1;
   link_value_ = Value();
+  forget_first();
   if (!cursor_) return;
   cursor_->clear_range();
   if (!link_in_force()) return;
@@ -176,6 +179,7 @@ void Table::do_reread() {
 // The cursor still stands where the lost row was; the engine's next step
 // from there is the first row after it.
 bool Table::do_resync() {
+  forget_first();
   if (cursor_->on_record()) {
     if (cursor_->next() && skip_forward()) return positioned_ = true;
     return do_last();
@@ -203,6 +207,7 @@ bool Table::find_key(const Value& key) {
   {
     Walk walk(*this);
     std::string here = positioned_ ? cursor_->bookmark() : std::string();
+    forget_first();
     found = !link_blocks_all_ && cursor_->seek(k);
     while (found && !visible_here()) found = cursor_->next() && cursor_->current_record().get(col) == k;
     if (found) {
@@ -228,7 +233,9 @@ std::shared_ptr<const engine::TableSchema> Table::do_open() {
   table_ = database_->open_table(table_name_);
   walk_engine_table();
   cursor_ = table_->open_cursor(index_name_);
+  places_ = engine::field_places(cursor_->schema());
   positioned_ = false;
+  forget_first();
   filter_ready_ = false;
   if (filtered_) compile_filter();
   apply_link();
@@ -246,6 +253,7 @@ void Table::do_close() {
   filter_ = Filter();
   filter_ready_ = false;
   positioned_ = false;
+  forget_first();
   link_applied_ = false;
   link_blocks_all_ = false;
   link_column_ = -1;
@@ -274,7 +282,7 @@ void Table::walk_engine_table() {
 bool Table::visible_row(const Record& row) const {
   if (link_applied_) {
     if (link_blocks_all_) return false;
-    if (!(row.get(link_column_) == link_value_)) return false;
+    if (!same_value(read_view(row, places_[link_column_]), view_of(link_value_))) return false;
   }
   if (filtered_ && filter_ready_ && !filter_.matches(row)) return false;
   return true;
@@ -311,29 +319,86 @@ bool Table::skip_backward() {
   }
 }
 
+// The first visible row found earlier is found again without the walk to
+// it while the table's rows, the index, the range and the filter are the
+// same: the cursor already stands there (a first() straight after the
+// opening), or goes straight to it when hidden rows lay before it.
 bool Table::do_first() {
-  positioned_ = !link_blocks_all_ && cursor_->first() && skip_forward();
+  if (link_blocks_all_) return positioned_ = false;
+  Walk walk(*this);
+  const uint64_t count = table_->change_count();
+  if (count != 0 && first_.count == count && first_.table.lock() == table_ && same_rows_as_first()) {
+    if (at_first_ && positioned_) return true;
+    if (cursor_->go_to(first_.bookmark) && visible_here()) {
+      at_first_ = true;
+      return positioned_ = true;
+    }
+  }
+  forget_first();
+  first_ = FirstRow();
+  bool skipped = false;
+  positioned_ = false;
+  if (cursor_->first()) {
+    positioned_ = visible_here();
+    while (!positioned_ && cursor_->next()) {
+      skipped = true;
+      positioned_ = visible_here();
+    }
+  }
+  if (positioned_) at_first_ = true;
+  // Where the first row is the range's first entry, the walk is as short
+  // as going to it by its bookmark, and nothing is kept for it.
+  if (positioned_ && skipped && count != 0) remember_first(count);
   return positioned_;
 }
 
+void Table::remember_first(uint64_t count) {
+  first_.table = table_;
+  first_.count = count;
+  first_.index = index_name_;
+  first_.filter = filtered_ && filter_ready_ ? compiled_text_ : std::string();
+  first_.filtered = filtered_ && filter_ready_;
+  first_.link_applied = link_applied_;
+  first_.link_column = link_column_;
+  first_.link_value = link_value_;
+  first_.bookmark = cursor_->bookmark();
+}
+
+bool Table::same_rows_as_first() const {
+  const bool filtering = filtered_ && filter_ready_;
+  return !first_.bookmark.empty() && base::same_name(first_.index, index_name_) &&
+         first_.filtered == filtering && (!filtering || first_.filter == compiled_text_) &&
+         first_.link_applied == link_applied_ && first_.link_column == link_column_ &&
+         first_.link_value == link_value_;
+}
+
 bool Table::do_last() {
+  forget_first();
   positioned_ = !link_blocks_all_ && cursor_->last() && skip_backward();
   return positioned_;
 }
 
+// A step that finds no visible row goes back to the row it started from.
+// Every row it stepped over was hidden, so going back over them the other
+// way finds that row again; no bookmark is taken at every step for the
+// rare step that finds nothing.
 bool Table::do_next() {
   if (!positioned_) return false;
-  std::string here = cursor_->bookmark();
-  if (cursor_->next() && skip_forward()) return true;
-  cursor_->go_to(here);
+  Walk walk(*this);
+  forget_first();
+  if (!cursor_->next()) return false;  // the cursor stays where it was
+  if (skip_forward()) return true;
+  positioned_ = skip_backward();
   return false;
 }
 
 bool Table::do_prior() {
   if (!positioned_) return false;
-  std::string here = cursor_->bookmark();
-  if (cursor_->prior() && skip_backward()) return true;
-  cursor_->go_to(here);
+  Walk walk(*this);
+  forget_first();
+  if (!cursor_->prior()) return false;
+  if (skip_backward()) return true;
+  positioned_ = skip_forward();
   return false;
 }
 
@@ -351,6 +416,7 @@ std::string Table::do_bookmark() const {
 }
 
 bool Table::do_go_to(const std::string& bookmark) {
+  forget_first();
   positioned_ = cursor_->go_to(bookmark) && visible_here();
   return positioned_;
 }
@@ -360,6 +426,7 @@ bool Table::do_go_to(const std::string& bookmark) {
 std::vector<std::string> Table::do_visible_bookmarks() {
   std::vector<std::string> out;
   engine::Table::View view(*table_);
+  forget_first();
   std::string here = do_bookmark();
   if (!link_blocks_all_ && cursor_->first()) {
     do {
@@ -381,6 +448,7 @@ int64_t Table::do_quick_count() {
 }
 
 void Table::find_nearest() {
+  forget_first();
   positioned_ = false;
   if (!cursor_->on_record()) {
     do_last();
@@ -404,6 +472,7 @@ void Table::find_nearest() {
 // row it stood on before (`here`), which is as it was.
 void Table::save_write(const std::string& here) {
   if (!save_each_write_) return;
+  forget_first();
   const int code = engine::DbiSaveChanges(cursor_.get());
   if (code == engine::DBIERR_NONE) return;
   // Going back reads the table, which a disk that still fails may refuse;
@@ -443,6 +512,7 @@ void Table::do_update(const Record& row) {
 }
 
 void Table::do_remove() {
+  forget_first();
   const std::string here = bookmark_before_write();
   cursor_->remove();
   save_write(here);

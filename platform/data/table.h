@@ -26,8 +26,10 @@
 //
 // Settings survive closing and opening. The engine cursor is there for the
 // engine's save-changes call (engine::DbiSaveChanges) while the table is open.
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/data/dataset.h"
 #include "platform/data/filter.h"
@@ -114,6 +116,10 @@ class Table : public DataSet {
   bool skip_backward();
   void find_nearest();                 // after a write: the written row, or the next, or the previous
   void compile_filter();
+  // The cursor may have left the first visible row.
+  void forget_first() { at_first_ = false; }
+  void remember_first(uint64_t change_count);
+  bool same_rows_as_first() const;  // index, range and filter as when first_ was found
   std::string bookmark_before_write() const;   // with save_each_write: where the cursor stands
   void save_write(const std::string& here);    // with save_each_write: the change to the files, or DbError
 
@@ -136,6 +142,24 @@ class Table : public DataSet {
   std::shared_ptr<engine::Database> database_;
   std::shared_ptr<engine::Table> table_;
   std::unique_ptr<engine::Cursor> cursor_;
+  std::vector<engine::FieldPlace> places_;  // where each field lies in a row of the open table
+  // The first visible row as last found after stepping over hidden rows,
+  // with what it depends on; kept across closing and opening while the
+  // engine table stays open (engine::KeepTablesOpen) and its change count
+  // stands still.
+  struct FirstRow {
+    std::weak_ptr<engine::Table> table;
+    uint64_t count = 0;  // engine::Table::change_count() when found
+    std::string index;
+    bool filtered = false;
+    std::string filter;
+    bool link_applied = false;
+    int link_column = -1;
+    engine::Value link_value;
+    std::string bookmark;  // empty: nothing kept
+  };
+  FirstRow first_;
+  bool at_first_ = false;  // the cursor stands on the first visible row, as found by do_first()
   int walks_ = 0;             // open walks (DataSet::Walk)
   bool engine_walk_ = false;  // table_ has a walk begun for them
 };

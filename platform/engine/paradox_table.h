@@ -101,6 +101,9 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   // stay as they were; changes the files may already hold are taken back).
   void save();
   uint64_t generation() const { return generation_; }
+  uint64_t change_count() override {
+    return reading([&] { return generation_ + 1; });
+  }
 
   // Every read of the table's files lies inside one: the outermost takes the
   // shared reader lock and reads the files again when another process saved

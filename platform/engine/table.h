@@ -1,5 +1,6 @@
 #pragma once
 // An open table, shared by the cursors that walk it.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,12 @@ class Table {
   // Like a view, it waits for no writer lock while it holds the lock.
   virtual void begin_walk() {}
   virtual void end_walk() {}
+
+  // A number that moves on whenever the table's rows may have changed: a
+  // change through any of its cursors, or another process's save read in.
+  // Asking looks at other processes' saves as a step does (once per walk).
+  // 0: the table cannot tell, so what was found in it cannot be kept.
+  virtual uint64_t change_count() { return 0; }
 
   class Change {
    public:
