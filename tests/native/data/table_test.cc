@@ -12,7 +12,9 @@
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "platform/engine/cursor.h"
+#include "platform/engine/database.h"
 #include "platform/engine/dbi.h"
+#include "platform/engine/table.h"
 #include "tests/native/data/test_db.h"
 
 namespace data_test {
@@ -340,6 +342,87 @@ TEST_F(TableTest, SettingsInForceAgainKeepTheRowsAndTheCurrentRow) {
     c.set();
     EXPECT_EQ(lines.field_by_name("OMSCHRIJVING")->as_text(), c.current) << c.what;
     EXPECT_EQ(visible(lines), c.rows) << c.what;
+  }
+}
+
+// A table remembers its first visible row when hidden rows lie before it,
+// while its engine table stays open (one call of the library), and finds it
+// again at the next opening or first() without the walk. Whatever changes
+// which row that is, a save of the table's files by someone else, a post
+// through another table of the program, or another filter, is seen at once.
+TEST_F(TableTest, TheFirstVisibleRowFoundAgainFollowsEveryChange) {
+  engine::KeepTablesOpen one_call;
+  bel.open();
+  link_lines();
+  lines.set_filter("Aangever = 2");
+  lines.set_filtered(true);
+  auto current = [&] { return lines.field_by_name("OMSCHRIJVING")->as_text(); };
+  // a1 becomes a line of the partner: the first visible row, before a2.
+  auto a1_to_partner = [](engine::Cursor& c) {
+    for (bool on = c.first(); on; on = c.next()) {
+      engine::Record r = c.record();
+      if (r.get(2).as_text() != "a1") continue;
+      r.set(4, engine::Value("2"));
+      c.update(r);
+      ASSERT_EQ(c.save_changes(), 0);
+      return;
+    }
+    FAIL() << "a1 not found";
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* first;  // the first visible row after it
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, "a2"},
+      {"the files saved by another engine table",
+       [&] {
+         auto other = engine::Database::open_directory(db.directory());
+         auto cursor = other->open_table("Verliezen")->open_cursor();
+         a1_to_partner(*cursor);
+       },
+       "a1"},
+      {"a post through another table of the program",
+       [&] {
+         data::Table other;
+         other.set_database_name(db.alias());
+         other.set_table_name("Verliezen");
+         other.open();
+         a1_to_partner(*other.cursor());
+       },
+       "a1"},
+      {"another filter under which the remembered row is still visible",
+       [&] { lines.set_filter("BEDRAG < 250"); }, "a1"},
+  };
+  for (const Case& c : cases) {
+    // Through a reopening and through first() on the open table.
+    for (bool reopen : {true, false}) {
+      lines.set_filter("Aangever = 2");
+      lines.open();
+      lines.first();
+      ASSERT_EQ(current(), "a2") << c.what;
+      if (reopen) lines.close();
+      c.change();
+      if (reopen) lines.open();
+      lines.first();
+      EXPECT_EQ(current(), c.first) << c.what << (reopen ? ", reopened" : ", first()");
+      lines.close();
+      if (std::string(c.first) != "a2") {
+        // Back as it was for the next round.
+        data::Table undo;
+        undo.set_database_name(db.alias());
+        undo.set_table_name("Verliezen");
+        undo.open();
+        for (bool on = undo.cursor()->first(); on; on = undo.cursor()->next()) {
+          engine::Record r = undo.cursor()->record();
+          if (r.get(2).as_text() != "a1") continue;
+          r.set(4, engine::Value("1"));
+          undo.cursor()->update(r);
+          ASSERT_EQ(undo.cursor()->save_changes(), 0);
+        }
+      }
+    }
   }
 }
 
