@@ -87,11 +87,17 @@ void Table::set_filtered(bool on) {
   });
 }
 
+// The same text over the same fields (an opening of a table kept open in
+// the call) keeps the filter compiled before.
 void Table::compile_filter() {
-  Filter f = Filter::compile(filter_text_, cursor_->schema());
-  filter_ = std::move(f);
+  std::shared_ptr<const engine::TableSchema> schema = cursor_->schema_ptr();
+  if (compiled_schema_ != schema || compiled_text_ != filter_text_) {
+    compiled_schema_.reset();
+    filter_ = Filter::compile(filter_text_, *schema);
+    compiled_text_ = filter_text_;
+    compiled_schema_ = std::move(schema);
+  }
   filter_ready_ = true;
-  compiled_text_ = filter_text_;
 }
 
 DataSource* Table::master_source() const { return master_link_->data_source(); }
@@ -233,7 +239,10 @@ std::shared_ptr<const engine::TableSchema> Table::do_open() {
   table_ = database_->open_table(table_name_);
   walk_engine_table();
   cursor_ = table_->open_cursor(index_name_);
-  places_ = engine::field_places(cursor_->schema());
+  if (places_schema_ != cursor_->schema_ptr()) {
+    places_ = engine::field_places(cursor_->schema());
+    places_schema_ = cursor_->schema_ptr();
+  }
   positioned_ = false;
   forget_first();
   filter_ready_ = false;
@@ -250,7 +259,6 @@ void Table::do_close() {
   }
   table_.reset();
   database_.reset();
-  filter_ = Filter();
   filter_ready_ = false;
   positioned_ = false;
   forget_first();

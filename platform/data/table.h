@@ -134,6 +134,7 @@ class Table : public DataSet {
   Filter filter_;
   bool filter_ready_ = false;   // filter_ compiled for the open table
   std::string compiled_text_;   // the text filter_ was compiled from
+  std::shared_ptr<const engine::TableSchema> compiled_schema_;  // the fields it was compiled for
   bool link_applied_ = false;   // the rows are restricted to link_value_
   int link_column_ = -1;        // detail column compared with link_value_
   bool link_blocks_all_ = false;  // the master has no current row: nothing visible
@@ -143,6 +144,7 @@ class Table : public DataSet {
   std::shared_ptr<engine::Table> table_;
   std::unique_ptr<engine::Cursor> cursor_;
   std::vector<engine::FieldPlace> places_;  // where each field lies in a row of the open table
+  std::shared_ptr<const engine::TableSchema> places_schema_;  // the fields places_ was made for
   // The first visible row as last found after stepping over hidden rows,
   // with what it depends on; kept across closing and opening while the
   // engine table stays open (engine::KeepTablesOpen) and its change count
