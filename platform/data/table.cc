@@ -128,12 +128,26 @@ Value Table::master_value() const {
   return f->value();
 }
 
+// Worked out once for each index of the open table: every opening and
+// search asks for it.
 int Table::index_column() const {
-  const engine::TableSchema& s = cursor_->schema();
-  if (index_name_.empty()) return s.key_fields > 0 ? 0 : -1;
-  for (const engine::IndexDef& ix : s.indexes)
-    if (base::same_name(ix.name, index_name_) && !ix.fields.empty()) return s.field_index(ix.fields[0]);
-  return -1;
+  const std::shared_ptr<const engine::TableSchema> schema = cursor_->schema_ptr();
+  if (schema == index_column_schema_ && index_name_ == index_column_name_) return index_column_;
+  const engine::TableSchema& s = *schema;
+  int col = -1;
+  if (index_name_.empty()) {
+    col = s.key_fields > 0 ? 0 : -1;
+  } else {
+    for (const engine::IndexDef& ix : s.indexes)
+      if (base::same_name(ix.name, index_name_) && !ix.fields.empty()) {
+        col = s.field_index(ix.fields[0]);
+        break;
+      }
+  }
+  index_column_ = col;
+  index_column_name_ = index_name_;
+  index_column_schema_ = schema;
+  return col;
 }
 
 void Table::apply_link() {

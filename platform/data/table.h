@@ -145,6 +145,10 @@ class Table : public DataSet {
   std::unique_ptr<engine::Cursor> cursor_;
   std::vector<engine::FieldPlace> places_;  // where each field lies in a row of the open table
   std::shared_ptr<const engine::TableSchema> places_schema_;  // the fields places_ was made for
+  // index_column() of the index of that name over those fields.
+  mutable int index_column_ = -1;
+  mutable std::string index_column_name_;
+  mutable std::shared_ptr<const engine::TableSchema> index_column_schema_;
   // The first visible row as last found after stepping over hidden rows,
   // with what it depends on; kept across closing and opening while the
   // engine table stays open (engine::KeepTablesOpen) and its change count
