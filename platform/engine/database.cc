@@ -48,13 +48,17 @@ class DirectoryDatabase : public Database {
   std::shared_ptr<Table> open_table(const std::string& name) override {
     const std::string file = file_name(name);
     // A table this process has open already is found by the name asked for,
-    // without listing the directory; its file must still be there.
+    // without listing the directory; its file must still be there. Inside
+    // one ListingScope it is looked for once: the scope's listing, which
+    // serves every other search there, would show it all the same.
     auto& asked = asked_tables();
     const std::string asked_key = upper_name(join_path(directory_, file));
+    const uint64_t scope = listing_scope();
     auto hit = asked.find(asked_key);
     if (hit != asked.end()) {
       if (auto table = hit->second.table.lock())
-        if (paradox::file_exists(hit->second.path)) {
+        if ((scope != 0 && hit->second.seen_in_scope == scope) || paradox::file_exists(hit->second.path)) {
+          hit->second.seen_in_scope = scope;
           kept_tables().hold(table);
           return table;
         }
@@ -77,14 +81,14 @@ class DirectoryDatabase : public Database {
     auto it = open.find(key);
     if (it != open.end())
       if (auto table = it->second.lock()) {
-        asked[asked_key] = Asked{table, join_path(directory_, *found)};
+        asked[asked_key] = Asked{table, join_path(directory_, *found), scope};
         kept_tables().hold(table);
         return table;
       }
     std::shared_ptr<Table> table = ParadoxTable::open(directory_, *found, &names);
     kept_tables().hold(table);
     open[key] = table;
-    asked[asked_key] = Asked{table, join_path(directory_, *found)};
+    asked[asked_key] = Asked{table, join_path(directory_, *found), scope};
     return table;
   }
 
@@ -110,6 +114,7 @@ class DirectoryDatabase : public Database {
   struct Asked {
     std::weak_ptr<Table> table;
     std::string path;
+    uint64_t seen_in_scope = 0;  // the ListingScope in which the file was last found (0: none)
   };
   static std::map<std::string, Asked>& asked_tables() {
     static std::map<std::string, Asked> tables;

@@ -1,5 +1,6 @@
 #include "platform/engine/directory_files.h"
 
+#include <atomic>
 #include <map>
 
 #include "platform/engine/names.h"
@@ -9,7 +10,7 @@ namespace engine {
 namespace {
 
 // The listings kept while a ListingScope is alive on this thread. Only the
-// nesting depth and a pointer are thread_local: a thread_local object with a
+// nesting depth, the scope's number and a pointer are thread_local: a thread_local object with a
 // destructor would pin the DLL (its destructor is registered through
 // __cxa_thread_atexit, which takes a reference on the module until the thread
 // ends), so FreeLibrary would not unload it. The outermost scope makes and
@@ -17,13 +18,18 @@ namespace {
 using Listings = std::map<std::string, std::vector<std::string>>;
 thread_local int kept_depth = 0;
 thread_local Listings* kept_listings = nullptr;
+thread_local uint64_t kept_scope = 0;
+std::atomic<uint64_t> scopes_begun{0};  // shared by the threads: each scope's number differs
 
 std::vector<std::string> read_directory(const std::string& directory) { return os::file_system().list(directory); }
 
 }  // namespace
 
 ListingScope::ListingScope() {
-  if (kept_depth == 0) kept_listings = new Listings;
+  if (kept_depth == 0) {
+    kept_listings = new Listings;
+    kept_scope = ++scopes_begun;
+  }
   ++kept_depth;
 }
 
@@ -31,8 +37,11 @@ ListingScope::~ListingScope() {
   if (--kept_depth == 0) {
     delete kept_listings;
     kept_listings = nullptr;
+    kept_scope = 0;
   }
 }
+
+uint64_t listing_scope() { return kept_scope; }
 
 void forget_listing(const std::string& directory) {
   if (kept_listings != nullptr) kept_listings->erase(directory);

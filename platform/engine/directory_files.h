@@ -1,5 +1,6 @@
 #pragma once
 // Finding table files in a directory whatever the letter case of their names.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ class ListingScope {
 };
 // Drops a listing kept by a ListingScope, after files were made in directory.
 void forget_listing(const std::string& directory);
+// A number for the outermost ListingScope alive on this thread, another for
+// each; 0 when none is. A file found inside one scope need not be looked for
+// again inside the same scope (the scope's listing would still show it).
+uint64_t listing_scope();
 bool is_directory(const std::string& directory);
 // The name as it stands on disk of the file named `name` in any letter case.
 std::optional<std::string> find_file(const std::string& directory, const std::string& name);

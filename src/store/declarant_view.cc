@@ -168,6 +168,9 @@ void EnsureTotalsRow(data::Table& table, int32_t id) {
 
 void CloseDeclarantView() {
   TDataModule1& dm = *DataModule1;
+  // The closing's statement and the storing of the total look up the same
+  // tables again within a moment: their files are looked for once.
+  engine::ListingScope one_look;
   // Settle a pending loss line: written when a field changed, dropped when not.
   // A table that a failed opening never opened has nothing to settle.
   if (dm.Tbl_Verliezen->active()) dm.Tbl_Verliezen->refresh();

@@ -376,7 +376,11 @@ class Ours {
   }
   void call(int rep, Ops& out) {
     store::TDataModule1& dm = *store::DataModule1;
+    // The walk over the lines stands for the grid, which reads the lines it
+    // shows when the opening lets the controls see them, inside the
+    // opening's reader-lock scope: here the scope is made around both.
     auto open_view = [&] {
+      engine::OneReadLockPerTable as_the_grid_reads;
       store::OpenDeclarantView();
       for (dm.Tbl_Verliezen->first(); !dm.Tbl_Verliezen->eof(); dm.Tbl_Verliezen->next())
         shown_ += dm.Tbl_VerliezenBEDRAG->as_float();

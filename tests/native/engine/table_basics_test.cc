@@ -2,6 +2,7 @@
 // errors a caller can act on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "platform/base/errors.h"
@@ -297,6 +298,27 @@ TEST(ListingScope, ATableCreatedInsideTheScopeIsFound) {
   auto table = db->open_table("extra.DB");
   EXPECT_EQ(table->schema()->indexes.size(), 1u);
   EXPECT_NE(error_of([&] { db->open_table("Ontbreekt"); }), "");
+}
+
+// A table found in one ListingScope is not looked for again in that scope;
+// its file removed is still noticed at the next look in a later scope, and
+// outside any.
+TEST(ListingScope, ARemovedTableIsNoticedInTheNextScope) {
+  TempDir dir;
+  auto db = Database::open_directory(dir.path());
+  create_host_tables(*db);
+  auto held = db->open_table("Verliezen");
+  {
+    ListingScope one_listing;
+    db->open_table("Verliezen");
+    EXPECT_EQ(db->open_table("VERLIEZEN.db"), held);
+  }
+  ASSERT_TRUE(std::filesystem::remove(std::filesystem::path(dir.path()) / "Verliezen.db"));
+  {
+    ListingScope next_listing;
+    EXPECT_NE(error_of([&] { db->open_table("Verliezen"); }).find("not found"), std::string::npos);
+  }
+  EXPECT_NE(error_of([&] { db->open_table("Verliezen"); }).find("not found"), std::string::npos);
 }
 
 }  // namespace
