@@ -192,17 +192,36 @@ class PosixFileSystem : public FileSystem {
   std::vector<std::string> list(const std::string& directory) override {
     TimedSystemCall timed(SystemCall::other);
     std::vector<std::string> names;
+    auto keep = [&](const char* name, unsigned char type) {
+      bool regular = type == DT_REG;
+      if (type == DT_UNKNOWN || type == DT_LNK) {
+        struct stat st;
+        regular = ::stat(join(directory, name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      }
+      if (regular) names.push_back(name);
+    };
+#ifdef __linux__
+    // The entries straight from the system, without opendir's look at the
+    // folder (one call fewer at every opening of a view).
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_DIRECTORY);
+    if (fd < 0) return names;
+    alignas(8) char buffer[32768];
+    for (;;) {
+      const ssize_t got = ::getdents64(fd, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+        keep(e->d_name, e->d_type);
+        at += e->d_reclen;
+      }
+    }
+    ::close(fd);
+#else
     DIR* dir = ::opendir(directory.c_str());
     if (!dir) return names;
-    while (const dirent* e = ::readdir(dir)) {
-      bool regular = e->d_type == DT_REG;
-      if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-        struct stat st;
-        regular = ::stat(join(directory, e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-      }
-      if (regular) names.push_back(e->d_name);
-    }
+    while (const dirent* e = ::readdir(dir)) keep(e->d_name, e->d_type);
     ::closedir(dir);
+#endif
     return names;
   }
 

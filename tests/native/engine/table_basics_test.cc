@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 
 #include "platform/base/errors.h"
 #include "platform/engine/cursor.h"
@@ -298,6 +300,23 @@ TEST(ListingScope, ATableCreatedInsideTheScopeIsFound) {
   auto table = db->open_table("extra.DB");
   EXPECT_EQ(table->schema()->indexes.size(), 1u);
   EXPECT_NE(error_of([&] { db->open_table("Ontbreekt"); }), "");
+}
+
+// A listing gives every file of a folder, also when the names fill more than
+// one read of the folder's entries, and no folder.
+TEST(ListDirectory, GivesEveryFileAndNoFolder) {
+  TempDir dir;
+  const std::filesystem::path root(dir.path());
+  std::set<std::string> made;
+  for (int i = 0; i < 1200; ++i) {
+    const std::string name = "Verliezen_van_een_belastingplichtige_" + std::to_string(i) + ".db";
+    std::ofstream(root / name) << "x";
+    made.insert(name);
+  }
+  std::filesystem::create_directory(root / "Map.db");
+  const std::vector<std::string> listed = list_directory(dir.path());
+  EXPECT_EQ(std::set<std::string>(listed.begin(), listed.end()), made);
+  EXPECT_EQ(listed.size(), made.size());
 }
 
 // A table found in one ListingScope is not looked for again in that scope;
