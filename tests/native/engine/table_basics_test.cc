@@ -323,6 +323,9 @@ TEST(ListDirectory, GivesEveryFileAndNoFolder) {
 // its file removed is still noticed at the next look in a later scope, and
 // outside any.
 TEST(ListingScope, ARemovedTableIsNoticedInTheNextScope) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps an open table's file from being removed";
+#endif
   TempDir dir;
   auto db = Database::open_directory(dir.path());
   create_host_tables(*db);
