@@ -37,9 +37,8 @@ bool from_hex(const std::string& text, paradox::Bytes& out) {
 
 }  // namespace
 
-TableCursor::TableCursor(std::shared_ptr<ParadoxTable> table, int index) : table_(std::move(table)), index_(index) {
-  first();
-}
+TableCursor::TableCursor(std::shared_ptr<ParadoxTable> table, int index)
+    : table_(std::move(table)), index_(index) {}
 
 TableCursor::~TableCursor() {
   try {
@@ -84,6 +83,7 @@ paradox::Slot TableCursor::current_slot() const {
 }
 
 void TableCursor::place_on(const paradox::Bytes& entry, const paradox::Slot& slot) {
+  pending_first_ = false;
   at_start_ = false;
   current_ = entry;
   slot_ = slot;
@@ -94,6 +94,7 @@ void TableCursor::place_on_record(const paradox::Bytes& record, const paradox::S
   paradox::Bytes entry = table_->order_entry(index_, record);
   paradox::Slot s = relocate(entry, near);
   if (!s.valid()) {
+    pending_first_ = false;
     current_.reset();
     return;
   }
@@ -110,6 +111,7 @@ paradox::Slot TableCursor::range_start() {
 
 void TableCursor::set_index(const std::string& index_name) {
   int index = table_->index_number(index_name);
+  settle();
   // Read first, change the cursor after: a step that starts again must find
   // the cursor as it was.
   paradox::Slot near;  // the record's place, for a table without a key
@@ -122,6 +124,7 @@ void TableCursor::set_index(const std::string& index_name) {
   });
   index_ = index;
   range_.reset();
+  pending_first_ = false;
   current_.reset();
   at_start_ = false;
   slot_ = {};
@@ -133,6 +136,7 @@ void TableCursor::set_range(const Value& key) {
     if (index_ < 0 && !table_->keyed()) throw base::DbError(table_->name() + ": a range needs an index");
     range_ = table_->first_field_key(index_, key);
     at_start_ = false;
+    pending_first_ = false;
     if (!first()) current_.reset();
   });
 }
@@ -146,6 +150,7 @@ bool TableCursor::first() {
   return table_->reading([&]() -> bool {
     if (at_start_ && current_ && start_generation_ == order().generation()) return true;
     paradox::Slot s = range_start();
+    pending_first_ = false;
     if (!s.valid()) return false;
     place_on(order().read(s), s);
     at_start_ = true;
@@ -156,6 +161,7 @@ bool TableCursor::first() {
 
 bool TableCursor::last() {
   return table_->reading([&]() -> bool {
+    pending_first_ = false;
     paradox::RecordFile& file = order();
     paradox::Slot s;
     if (range_) {
@@ -172,6 +178,7 @@ bool TableCursor::last() {
 }
 
 bool TableCursor::next() {
+  settle();
   return table_->reading([&]() -> bool {
     if (!current_) return first();
     paradox::RecordFile& file = order();
@@ -192,6 +199,7 @@ bool TableCursor::next() {
 }
 
 bool TableCursor::prior() {
+  settle();
   return table_->reading([&]() -> bool {
     if (!current_) return last();
     paradox::RecordFile& file = order();
@@ -216,6 +224,7 @@ bool TableCursor::prior() {
 }
 
 bool TableCursor::seek(const Value& key) {
+  settle();  // without a match the cursor stays where it stands
   return table_->reading([&]() -> bool {
     if (index_ < 0 && !table_->keyed()) throw base::DbError(table_->name() + ": the table has no key to search by");
     paradox::Bytes k = table_->first_field_key(index_, key);
@@ -233,6 +242,7 @@ bool TableCursor::seek(const Value& key) {
 Record TableCursor::record() const { return current_record(); }
 
 const Record& TableCursor::current_record() const {
+  settle();
   return table_->reading([&]() -> const Record& {
     if (!current_) throw base::DbError(table_->name() + ": no current record");
     if (kept_current()) {
@@ -272,6 +282,7 @@ bool TableCursor::kept_current() const {
 }
 
 std::string TableCursor::bookmark() const {
+  settle();
   return table_->reading([&]() -> std::string {
     if (!current_) return "";
     // Read once (record() keeps it); later asks take the kept text.
@@ -285,6 +296,7 @@ std::string TableCursor::bookmark() const {
 }
 
 bool TableCursor::go_to(const std::string& bookmark) {
+  settle();  // a bookmark not found leaves the cursor where it stands
   return table_->reading([&]() -> bool {
     // Already there, and neither file changed since: nothing to find.
     if (!bookmark.empty() && kept_current() && kept_.bookmark == bookmark) return true;

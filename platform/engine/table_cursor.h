@@ -35,7 +35,10 @@ class TableCursor : public Cursor {
   bool next() override;
   bool prior() override;
   bool seek(const Value& key) override;
-  bool on_record() const override { return current_.has_value(); }
+  bool on_record() const override {
+    settle();
+    return current_.has_value();
+  }
   Record record() const override;
   const Record& current_record() const override;
   std::string bookmark() const override;
@@ -99,6 +102,13 @@ class TableCursor : public Cursor {
   uint64_t start_generation_ = 0;
   // Whether kept_ is the current entry's, read from the files as they are.
   bool kept_current() const;
+  // A new cursor stands on the first record, but finds it only when first
+  // asked: a walk that sets a range or goes to its first record at once
+  // (every statement does) positions once instead of twice.
+  bool pending_first_ = true;
+  void settle() const {
+    if (pending_first_) const_cast<TableCursor*>(this)->first();
+  }
 };
 
 }  // namespace engine

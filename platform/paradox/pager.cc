@@ -112,6 +112,7 @@ void Pager::remember(uint32_t n, const BlockPtr& block) {
 
 void Pager::mark_dirty(uint32_t n, const BlockPtr& block) {
   check_writable();
+  ++changes_;
   dirty_[n] = block;
   cache_.erase(n);
 }
@@ -120,6 +121,7 @@ BlockPtr Pager::append(uint32_t& n) {
   check_writable();
   if (block_count_ >= 0xFFFF) throw base::DbError(label_ + ": table is full (65535 blocks)");
   n = ++block_count_;
+  ++changes_;
   auto block = std::make_shared<Block>(block_size_, 0);
   dirty_[n] = block;
   return block;
@@ -155,6 +157,7 @@ void Pager::flush() {
 }
 
 void Pager::discard() {
+  ++changes_;
   dirty_.clear();
   block_count_ = blocks_on_disk_;
   header_ = header_on_disk_;
@@ -189,6 +192,7 @@ void Pager::sync() {
 }
 
 void Pager::reload() {
+  ++changes_;
   dirty_.clear();
   cache_.clear();
   header_dirty_ = false;

@@ -65,6 +65,10 @@ class Pager {
   BlockPtr append(uint32_t& n);
 
   bool dirty() const { return header_dirty_ || !dirty_.empty(); }
+  // Moves on whenever a block may stop being what read() gave before (a
+  // block changed or added, changes dropped, the file read again): a caller
+  // that keeps a block it read may use it again while this stands still.
+  uint64_t changes() const { return changes_; }
   void set_read_guard(DiskReadGuard* guard) { guard_ = guard; }
   // Blocks read from the file so far (cache misses); for tests and benchmarks.
   uint64_t disk_reads() const { return disk_reads_; }
@@ -112,6 +116,7 @@ class Pager {
   std::unordered_map<uint32_t, Cached> cache_;
   uint64_t clock_ = 0;
   uint64_t disk_reads_ = 0;
+  uint64_t changes_ = 0;
   bool unsynced_ = false;  // written since the last sync()
   DiskReadGuard* guard_ = nullptr;
   static constexpr size_t kCacheBlocks = 64;

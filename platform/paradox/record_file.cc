@@ -167,6 +167,14 @@ int RecordFile::index_capacity() const {
 }
 
 BlockPtr RecordFile::data_block(uint32_t n, int* count) {
+  // The block asked for last, already checked, while neither this file's
+  // records nor the pager's blocks changed: a walk asks for the same block
+  // at each step and each read.
+  if (n == last_block_.n && n != 0 && last_block_.generation == generation_ &&
+      last_block_.changes == data_->changes()) {
+    if (count) *count = last_block_.count;
+    return last_block_.block;
+  }
   if (n == 0 || n > header_.file_blocks) damaged("block " + std::to_string(n) + " outside the file");
   BlockPtr b = data_->read(n);
   int c = block_records(*b, header_.record_size, capacity());
@@ -174,6 +182,7 @@ BlockPtr RecordFile::data_block(uint32_t n, int* count) {
   if (block_next(*b) > header_.file_blocks || block_prev(*b) > header_.file_blocks)
     damaged("block " + std::to_string(n) + " links outside the file");
   if (count) *count = c;
+  last_block_ = LastBlock{n, generation_, data_->changes(), b, c};
   return b;
 }
 
@@ -712,13 +721,29 @@ Slot RecordFile::find_in_block(uint32_t block, const uint8_t* key, Bytes* record
   if (!index_ || block == 0 || block > header_.file_blocks) return {};
   int count = 0;
   BlockPtr b = data_block(block, &count);
+  const int rs = header_.record_size;
+  // A walk through a secondary index usually asks for the records of a
+  // block one after another: the place after the last one found is tried
+  // before the search. The key decides, so a guess that is off costs one
+  // comparison and changes nothing.
+  if (last_found_.block == block) {
+    for (int guess : {last_found_.index + 1, last_found_.index}) {
+      if (guess < 0 || guess >= count) continue;
+      const uint8_t* r = record_at(*b, guess, rs);
+      if (key_.compare(r, key) != 0) continue;
+      if (record) record->assign(r, r + rs);
+      last_found_.index = guess;
+      return Slot{block, guess};
+    }
+  }
   int lo = 0, hi = count;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    const uint8_t* r = record_at(*b, mid, header_.record_size);
+    const uint8_t* r = record_at(*b, mid, rs);
     int c = key_.compare(r, key);
     if (c == 0) {
-      if (record) record->assign(r, r + header_.record_size);
+      if (record) record->assign(r, r + rs);
+      last_found_ = Slot{block, mid};
       return Slot{block, mid};
     }
     if (c < 0)

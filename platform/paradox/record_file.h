@@ -202,6 +202,18 @@ class RecordFile {
     uint64_t seen = 0;
   };
   Walk walk_;
+  // Where find_in_block() last found a record: only a guess where to look
+  // first, checked against the key every time.
+  Slot last_found_;
+  // The data block data_block() gave last, with what it was checked under.
+  struct LastBlock {
+    uint32_t n = 0;
+    uint64_t generation = 0;
+    uint64_t changes = 0;
+    BlockPtr block;
+    int count = 0;
+  };
+  LastBlock last_block_;
 };
 
 }  // namespace paradox
