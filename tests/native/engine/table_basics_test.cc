@@ -189,6 +189,47 @@ TEST_F(HostTables, TheLentRecordIsTheCurrentOneAtEveryStep) {
   EXPECT_NE(error_of([&] { c->current_record(); }).find("deleted"), std::string::npos);
 }
 
+// A cursor just opened stands on the first record in its order, whatever
+// is asked of it first; a search or a bookmark that finds nothing leaves it
+// there.
+TEST_F(HostTables, ANewCursorStandsOnTheFirstRecordWhateverItIsAskedFirst) {
+  auto t = db_->open_table("Verliezen");
+  auto w = t->open_cursor();
+  for (int i = 1; i <= 6; ++i) w->insert(loss_line(*w, 10 - i, "regel " + std::to_string(i), i, "1"));
+  ASSERT_EQ(w->save_changes(), 0);
+  const int id = t->schema()->require_field("ID");
+  const int text = t->schema()->require_field("OMSCHRIJVING");
+  struct Case {
+    const char* what;
+    std::function<void(Cursor&)> ask;
+    int64_t id;  // of the current record afterwards; 0: none
+  };
+  const std::vector<Case> cases = {
+      {"the current record", [](Cursor&) {}, 4},
+      {"a search that fails", [](Cursor& c) { EXPECT_FALSE(c.seek(Value(int64_t{99}))); }, 4},
+      {"a bookmark that is not there", [](Cursor& c) { EXPECT_FALSE(c.go_to("00ff")); }, 4},
+      {"the next record", [](Cursor& c) { EXPECT_TRUE(c.next()); }, 5},
+      {"the record before", [](Cursor& c) { EXPECT_FALSE(c.prior()); }, 4},
+      {"its bookmark", [](Cursor& c) { EXPECT_FALSE(c.bookmark().empty()); }, 4},
+      {"a range", [](Cursor& c) { c.set_range(Value(int64_t{7})); }, 7},
+      {"an empty range", [](Cursor& c) { c.set_range(Value(int64_t{42})); }, 0},
+      {"another index", [](Cursor& c) { c.set_index(""); }, 4},
+  };
+  for (const Case& k : cases) {
+    auto c = t->open_cursor("Index_Verliezen");
+    k.ask(*c);
+    ASSERT_EQ(c->on_record(), k.id != 0) << k.what;
+    if (k.id) {
+      EXPECT_EQ(c->current_record().get(id).as_int(), k.id) << k.what;
+      EXPECT_EQ(c->record().get(text).as_text(), "regel " + std::to_string(10 - k.id)) << k.what;
+    }
+  }
+  // On an empty table there is nothing to stand on.
+  auto empty = db_->open_table("Belplichtige")->open_cursor();
+  EXPECT_FALSE(empty->on_record());
+  EXPECT_FALSE(empty->next());
+}
+
 TEST_F(HostTables, KeyViolationsAndBadValuesAreErrorsNamingTableAndField) {
   auto c = db_->open_table("Belplichtige")->open_cursor();
   Record r = Record::blank(c->schema_ptr());

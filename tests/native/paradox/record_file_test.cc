@@ -203,6 +203,76 @@ TEST(RecordFile, EmptiedTableStartsOverAndReusesBlocks) {
   }
 }
 
+// A walk fetches records by a block hint, one after another: the answer
+// must follow the file through every change between two fetches (records
+// moved up or down in the block, a block split or emptied, changes dropped),
+// never give a record it no longer holds, and find none in a wrong block.
+TEST(RecordFile, FindInBlockFollowsTheFileThroughChangesBetweenFetches) {
+  TempFiles tmp;
+  auto file = RecordFile::create(tmp.path("Wide.db"), tmp.path("Wide.PX"), wide_key_header(), "Wide.db");
+  std::map<Key, int32_t> model;
+  for (int nr = 0; nr < 40; nr += 2) {
+    file->insert(make_record({"k", nr}, nr));
+    model[{"k", nr}] = nr;
+  }
+  file->flush();
+  std::mt19937 rng(7);
+  auto key_bytes = [](const Key& k) { return make_record(k, 0); };
+  for (int round = 0; round < 300; ++round) {
+    // A few fetches in key order, as a walk makes them.
+    const int start = static_cast<int>(rng() % 40);
+    for (int nr = start; nr < std::min(start + 4, 40); ++nr) {
+      const Bytes key = key_bytes({"k", nr});
+      const Slot where = file->find(key.data());
+      Bytes got;
+      const Slot hinted = file->find_in_block(where.valid() ? where.block : 1, key.data(), &got);
+      ASSERT_EQ(hinted.valid(), model.count({"k", nr}) == 1) << "round " << round << " nr " << nr;
+      if (!hinted.valid()) continue;
+      EXPECT_EQ(hinted, where);
+      EXPECT_EQ(decode_long(got.data() + 154), (model[{"k", nr}]));
+      // The same key asked in another block is not there.
+      const uint32_t other = where.block == 1 ? 2 : 1;
+      if (other <= file->data_blocks()) EXPECT_FALSE(file->find_in_block(other, key.data()).valid());
+    }
+    // Then one change between the fetches.
+    const int nr = static_cast<int>(rng() % 40);
+    const Key k{"k", nr};
+    switch (rng() % 4) {
+      case 0:
+        if (!model.count(k)) {
+          file->insert(make_record(k, round));
+          model[k] = round;
+        }
+        break;
+      case 1:
+        if (model.count(k)) {
+          file->erase(file->find(key_bytes(k).data()));
+          model.erase(k);
+        }
+        break;
+      case 2:
+        if (model.count(k)) {
+          file->overwrite(file->find(key_bytes(k).data()), make_record(k, -round));
+          model[k] = -round;
+        }
+        break;
+      default:
+        if (rng() % 2) {
+          file->flush();
+        } else {
+          file->discard();
+          model.clear();
+          for (Slot s = file->first(); s.valid();) {
+            Bytes r = file->read(s);
+            model[key_of(r)] = decode_long(r.data() + 154);
+            if (!file->next(s)) break;
+          }
+        }
+    }
+  }
+  expect_same(*file, model);
+}
+
 TEST(RecordFile, DiscardDropsUnsavedChanges) {
   TempFiles tmp;
   auto file = RecordFile::create(tmp.path("Wide.db"), tmp.path("Wide.PX"), wide_key_header(), "Wide.db");
