@@ -85,7 +85,7 @@ paradox::Slot TableCursor::current_slot() const {
 void TableCursor::place_on(const paradox::Bytes& entry, const paradox::Slot& slot) {
   pending_first_ = false;
   at_start_ = false;
-  current_ = entry;
+  if (!current_ || &*current_ != &entry) current_ = entry;
   slot_ = slot;
   slot_generation_ = order().generation();
 }
@@ -193,7 +193,10 @@ bool TableCursor::next() {
     }
     file.read_into(s, step_);
     if (!in_range(step_)) return false;
-    place_on(step_, s);
+    // The entry read moves into the cursor and the old one's buffer takes
+    // the next step: no copy per step.
+    current_->swap(step_);
+    place_on(*current_, s);
     return true;
   });
 }
