@@ -574,6 +574,28 @@ void RecordFile::check_order(const uint8_t* before, const uint8_t* after) const 
   if (index_ && key_.compare(before, after) >= 0) damaged("records out of key order");
 }
 
+// The pair of records at i and i + 1 of data block n (the block data_block()
+// gave last). The records of the block found in order stay known while the
+// block is unchanged, so walking the same records again compares none.
+void RecordFile::check_order_in_block(uint32_t n, const Block& b, int i) {
+  if (!index_) return;
+  LastBlock& known = last_block_;
+  const bool same_block = known.n == n;
+  if (same_block && i >= known.ordered_from && i + 1 <= known.ordered_to) return;
+  const int rs = header_.record_size;
+  Block& block = const_cast<Block&>(b);
+  check_order(record_at(block, i, rs), record_at(block, i + 1, rs));
+  if (!same_block) return;
+  if (known.ordered_to < known.ordered_from) {
+    known.ordered_from = i;
+    known.ordered_to = i + 1;
+  } else if (i == known.ordered_to) {
+    known.ordered_to = i + 1;
+  } else if (i + 1 == known.ordered_from) {
+    known.ordered_from = i;
+  }
+}
+
 bool RecordFile::next(Slot& slot) {
   if (!slot.valid()) return false;
   const Slot from = slot;
@@ -581,7 +603,7 @@ bool RecordFile::next(Slot& slot) {
   int count = 0;
   BlockPtr b = data_block(slot.block, &count);
   if (slot.index + 1 < count) {
-    if (slot.index >= 0) check_order(record_at(*b, slot.index, rs), record_at(*b, slot.index + 1, rs));
+    if (slot.index >= 0) check_order_in_block(slot.block, *b, slot.index);
     ++slot.index;
     walk_stepped(from, slot, true, true);
     return true;
@@ -617,7 +639,7 @@ bool RecordFile::prior(Slot& slot) {
   int count = 0;
   BlockPtr b = data_block(slot.block, &count);
   if (slot.index > 0) {
-    if (slot.index < count) check_order(record_at(*b, slot.index - 1, rs), record_at(*b, slot.index, rs));
+    if (slot.index < count) check_order_in_block(slot.block, *b, slot.index - 1);
     --slot.index;
     walk_stepped(from, slot, false, true);
     return true;

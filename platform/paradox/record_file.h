@@ -158,6 +158,7 @@ class RecordFile {
   void walk_started(const Slot& slot, bool forward);
   void walk_stepped(const Slot& from, const Slot& to, bool forward, bool moved);
   void check_order(const uint8_t* before, const uint8_t* after) const;
+  void check_order_in_block(uint32_t n, const Block& b, int i);
 
   int capacity() const;
   int index_capacity() const;
@@ -212,6 +213,10 @@ class RecordFile {
     uint64_t changes = 0;
     BlockPtr block;
     int count = 0;
+    // Its records from ordered_from to ordered_to were found in key order
+    // (none while ordered_to < ordered_from).
+    int ordered_from = 0;
+    int ordered_to = -1;
   };
   LastBlock last_block_;
 };

@@ -433,5 +433,38 @@ TEST(RecordFile, AShortWalkFailsAndTheDamagedFileTakesNoChange) {
   }
 }
 
+
+// Two records of one block swapped in the file: every walk over them, the
+// first and each one after, forward and backward, and after the file is read
+// again, reports the damage instead of giving the records out of order.
+TEST(RecordFile, RecordsOutOfOrderInABlockAreReportedAtEveryWalk) {
+  TempFiles tmp;
+  save_deep_tree(tmp);
+  Bytes db = file_bytes(tmp.path("Wide.db"));
+  const size_t header = db[2] | (db[3] << 8);
+  const uint16_t first = static_cast<uint16_t>(db[0x0E] | (db[0x0F] << 8));
+  const size_t records = header + (first - 1) * 1024u + 6;  // the first block's records
+  std::swap_ranges(db.begin() + static_cast<std::ptrdiff_t>(records + 158),
+                   db.begin() + static_cast<std::ptrdiff_t>(records + 2 * 158),
+                   db.begin() + static_cast<std::ptrdiff_t>(records + 2 * 158));
+  put_file_bytes(tmp.path("Wide.db"), db);
+  auto file = RecordFile::open(tmp.path("Wide.db"), tmp.path("Wide.PX"), "Wide.db");
+  auto walk = [&](bool forward) {
+    try {
+      for (Slot s = forward ? file->first() : file->last(); s.valid();)
+        if (!(forward ? file->next(s) : file->prior(s))) break;
+    } catch (const base::DbError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) file->reload();
+    for (bool forward : {true, false})
+      EXPECT_NE(walk(forward).find("out of key order"), std::string::npos)
+          << "walk " << round << (forward ? " forward" : " backward");
+  }
+}
+
 }  // namespace
 }  // namespace paradox
