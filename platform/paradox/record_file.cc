@@ -285,7 +285,11 @@ uint32_t RecordFile::descend(const uint8_t* key, size_t n, bool strict, std::vec
   check_index_header();
   if (tree_empty()) return 0;
   uint32_t block = index_header_.root_block;
-  Bytes lower, upper;  // the keys the parent entry allows: [lower, upper)
+  // The keys the parent entry allows: [lower, upper), in kept buffers.
+  Bytes& lower = bounds_[0];
+  Bytes& upper = bounds_[1];
+  lower.clear();
+  upper.clear();
   const int irs = index_record_size();
   const int kw = key_.width();
   uint64_t promised = header_.num_records;  // the records below this block
@@ -682,8 +686,8 @@ void RecordFile::read_into(const Slot& slot, Bytes& out) {
 }
 
 Slot RecordFile::lower_bound(const uint8_t* key, size_t n) {
-  std::vector<Step> path;
-  uint32_t block = descend(key, n, true, path);
+  // A search only needs where it landed; the path goes into a kept buffer.
+  uint32_t block = descend(key, n, true, search_path_);
   if (block == 0) return {};
   int count = 0;
   BlockPtr b = data_block(block, &count);

@@ -219,6 +219,8 @@ class RecordFile {
     int ordered_to = -1;
   };
   LastBlock last_block_;
+  std::vector<Step> search_path_;  // lower_bound()'s path, kept for its buffer
+  Bytes bounds_[2];                 // descend()'s key bounds, kept for their buffers
 };
 
 }  // namespace paradox
