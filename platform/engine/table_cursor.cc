@@ -105,7 +105,9 @@ paradox::Slot TableCursor::range_start() {
   paradox::RecordFile& file = order();
   if (!range_) return file.first();
   paradox::Slot s = file.lower_bound(range_->data(), 1);
-  if (s.valid() && in_range(file.read(s))) return s;
+  if (!s.valid()) return {};
+  file.read_into(s, step_);
+  if (in_range(step_)) return s;
   return {};
 }
 
@@ -152,7 +154,11 @@ bool TableCursor::first() {
     paradox::Slot s = range_start();
     pending_first_ = false;
     if (!s.valid()) return false;
-    place_on(order().read(s), s);
+    // range_start() read the entry of a range into step_ already.
+    if (!range_) order().read_into(s, step_);
+    if (!current_) current_.emplace();
+    current_->swap(step_);
+    place_on(*current_, s);
     at_start_ = true;
     start_generation_ = order().generation();
     return true;
