@@ -260,6 +260,22 @@ void RecordFile::check_index_header() {
 
 // The records an index block's entries promise, each entry's count as
 // stored (at most 0x7FFF); capped tells whether one of them was cut there.
+// The same for an index block on a search's path: the sum stays known while
+// neither the records nor the index blocks changed, so the searches of a
+// walk, a statement and the next statement add up each block once.
+uint64_t RecordFile::promised_below(uint32_t block, const Block& b, int entries, bool* capped) {
+  const uint64_t changes = index_->changes();
+  for (const IndexSum& known : index_sums_)
+    if (known.block == block && known.generation == generation_ && known.changes == changes && known.entries == entries) {
+      *capped = known.capped;
+      return known.below;
+    }
+  const uint64_t below = promised_records(b, entries, capped);
+  index_sums_[next_index_sum_] = IndexSum{block, generation_, changes, entries, below, *capped};
+  next_index_sum_ = (next_index_sum_ + 1) % index_sums_.size();
+  return below;
+}
+
 uint64_t RecordFile::promised_records(const Block& b, int entries, bool* capped) const {
   const int irs = index_record_size();
   const int kw = key_.width();
@@ -299,7 +315,7 @@ uint32_t RecordFile::descend(const uint8_t* key, size_t n, bool strict, std::vec
     BlockPtr ib = index_block(block, &entries);
     if (entries == 0) index_damaged("damaged index (empty index block)");
     bool capped = false;
-    const uint64_t below = promised_records(*ib, entries, &capped);
+    const uint64_t below = promised_below(block, *ib, entries, &capped);
     const bool root = path.empty();
     if (root ? (capped ? below > promised : below != promised) : (exact ? below != promised : below < promised))
       index_damaged("index out of date (index block " + std::to_string(block) + " counts " + std::to_string(below) +

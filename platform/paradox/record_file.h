@@ -17,6 +17,7 @@
 // counts them against the header; a lookup checks every index block on its
 // path against its parent entry (see descend). A file found damaged takes
 // no further change.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -152,6 +153,7 @@ class RecordFile {
   [[noreturn]] void index_damaged(const std::string& what) const;
   void check_index_header();
   uint64_t promised_records(const Block& b, int entries, bool* capped) const;
+  uint64_t promised_below(uint32_t block, const Block& b, int entries, bool* capped);
   void check_landing(const Block& b, uint32_t block, int lo, int count, const uint8_t* key, size_t n, bool next_too);
   // Follows a walk from first() (or last()) one record at a time: when it
   // runs off the end, it must have met as many records as the header holds.
@@ -219,6 +221,18 @@ class RecordFile {
     int ordered_to = -1;
   };
   LastBlock last_block_;
+  // What the index blocks on the last searches' paths promise below them,
+  // with what the sums were taken under.
+  struct IndexSum {
+    uint32_t block = 0;
+    uint64_t generation = 0;
+    uint64_t changes = 0;
+    int entries = 0;
+    uint64_t below = 0;
+    bool capped = false;
+  };
+  std::array<IndexSum, 8> index_sums_{};
+  size_t next_index_sum_ = 0;
   std::vector<Step> search_path_;  // lower_bound()'s path, kept for its buffer
   Bytes bounds_[2];                 // descend()'s key bounds, kept for their buffers
 };

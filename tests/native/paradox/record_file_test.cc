@@ -466,5 +466,30 @@ TEST(RecordFile, RecordsOutOfOrderInABlockAreReportedAtEveryWalk) {
   }
 }
 
+
+// A count in the index changed on disk by another program after searches
+// went through that block: once the file is read again, the next search
+// checks the block anew and reports the damage.
+TEST(RecordFile, AnIndexCountChangedOnDiskIsCaughtAfterTheFileIsReadAgain) {
+  TempFiles tmp;
+  const std::map<Key, int32_t> model = save_deep_tree(tmp);
+  auto file = RecordFile::open(tmp.path("Wide.db"), tmp.path("Wide.PX"), "Wide.db");
+  for (const auto& [key, value] : model) ASSERT_TRUE(file->find(make_record(key, 0).data()).valid());
+  Bytes px = file_bytes(tmp.path("Wide.PX"));
+  const size_t header = px[2] | (px[3] << 8);
+  const uint16_t root = static_cast<uint16_t>(px[0x1E] | (px[0x1F] << 8));
+  const size_t count_at = header + (root - 1) * 1024u + 6 + 154 + 2;  // the root's first entry's count
+  px[count_at] = static_cast<uint8_t>(px[count_at] + 1);
+  put_file_bytes(tmp.path("Wide.PX"), px);
+  file->reload();
+  std::string error;
+  try {
+    file->find(make_record(model.begin()->first, 0).data());
+  } catch (const base::DbError& e) {
+    error = e.what();
+  }
+  EXPECT_NE(error.find("index out of date"), std::string::npos) << error;
+}
+
 }  // namespace
 }  // namespace paradox
