@@ -125,7 +125,8 @@ void CallTiming::print(int call) {
 
 void CallTiming::print_share(int call) {
   double ticks_per_second = 0;
-  const std::vector<Piece> pieces = parse_pieces(take_share_file(share_file_), ticks_per_second);
+  const std::string text = take_share_file(share_file_);
+  const std::vector<Piece> pieces = parse_pieces(text, ticks_per_second);
   const std::vector<StepShare> shares = share_of_steps(figures_.steps, pieces, ticks_per_second);
   std::printf("share call=%d", call);
   double window = -1, close = -1;
@@ -148,6 +149,11 @@ void CallTiming::print_share(int call) {
     for (size_t k = 0; k < s.calls.size(); ++k) std::printf(" %s=%u", kinds[k], static_cast<unsigned>(s.calls[k]));
     std::printf(" pieces=%s\n", s.pieces.empty() ? "-" : s.pieces.c_str());
   }
+  // The finer parts, when the library records any, each with its own share.
+  const std::vector<Piece> parts = parse_pieces(text, ticks_per_second, "part");
+  if (parts.empty()) return;
+  for (const StepShare& s : share_of_steps(figures_.steps, parts, ticks_per_second))
+    if (!s.pieces.empty()) std::printf("share-parts call=%d step=%s parts=%s\n", call, s.step.c_str(), s.pieces.c_str());
 }
 
 }  // namespace host

@@ -23,7 +23,7 @@ bool value_of(const std::string& word, const char* key, std::string& value) {
 
 }  // namespace
 
-std::vector<Piece> parse_pieces(const std::string& text, double& ticks_per_second) {
+std::vector<Piece> parse_pieces(const std::string& text, double& ticks_per_second, const char* head_wanted) {
   std::vector<Piece> pieces;
   ticks_per_second = 0;
   std::istringstream lines(text);
@@ -37,7 +37,7 @@ std::vector<Piece> parse_pieces(const std::string& text, double& ticks_per_secon
         if (value_of(word, "ticks-per-second", value)) ticks_per_second = std::strtod(value.c_str(), nullptr);
       continue;
     }
-    if (head != "work") continue;
+    if (head != head_wanted) continue;
     Piece p;
     p.calls.assign(kKinds, 0);
     while (words >> word) {

@@ -28,9 +28,9 @@ struct Piece {
   double window_us = 0;  // inside the calls that have a window drawn again
 };
 
-// The pieces in the library's lines; ticks_per_second from its clock line
-// (0 when there was none).
-std::vector<Piece> parse_pieces(const std::string& text, double& ticks_per_second);
+// The pieces in the library's lines ("work", or "part" for the finer parts
+// of a piece); ticks_per_second from its clock line (0 when there was none).
+std::vector<Piece> parse_pieces(const std::string& text, double& ticks_per_second, const char* head = "work");
 
 // What the library did in one step.
 // The share is the pieces' time without the time inside the window calls

@@ -20,6 +20,8 @@ struct Recorder {
   int depth = 0;
   WorkPiece current;  // the outermost piece under way
   WorkPiece loose;    // system calls outside any piece since the last one
+  std::vector<WorkPiece> parts;
+  std::vector<size_t> open_parts;  // indexes into parts
 };
 
 Recorder recorder;
@@ -57,6 +59,13 @@ void start_timing() {
   timing_detail::on = true;
 }
 
+std::vector<WorkPiece> take_recorded_parts() {
+  std::vector<WorkPiece> out;
+  out.swap(recorder.parts);
+  recorder.open_parts.clear();
+  return out;
+}
+
 std::vector<WorkPiece> take_recorded() {
   flush_loose();
   std::vector<WorkPiece> out;
@@ -77,22 +86,33 @@ void end_call_timing() {
   if (!timing_on()) return;
   const std::string file = recorder.file;
   const std::vector<WorkPiece> pieces = take_recorded();
+  const std::vector<WorkPiece> parts = take_recorded_parts();
   timing_detail::on = false;
-  append_pieces(file, pieces);
+  append_pieces(file, pieces, parts);
 }
 
-bool append_pieces(const std::string& file, const std::vector<WorkPiece>& pieces) {
-  std::FILE* f = std::fopen(file.c_str(), "a");
-  if (!f) return false;
-  std::fprintf(f, "work-clock ticks-per-second=%" PRIu64 "\n", clock_ticks_per_second());
+namespace {
+
+void write_lines(std::FILE* f, const char* head, const std::vector<WorkPiece>& pieces) {
   static const char* const kinds[kSystemCallKinds] = {"open", "close", "read", "write", "lock", "unlock", "sync", "other", "window"};
   const double us_per_tick = 1e6 / static_cast<double>(clock_ticks_per_second());
   for (const WorkPiece& p : pieces) {
-    std::fprintf(f, "work what=%s begin=%" PRIu64 " end=%" PRIu64, p.what.c_str(), p.begin, p.end);
+    std::fprintf(f, "%s what=%s begin=%" PRIu64 " end=%" PRIu64, head, p.what.c_str(), p.begin, p.end);
     for (int k = 0; k < kSystemCallKinds; ++k) std::fprintf(f, " %s=%" PRIu32, kinds[k], p.counts.calls[k]);
     std::fprintf(f, " system-us=%.0f window-us=%.0f\n", static_cast<double>(p.counts.file_ticks) * us_per_tick,
                  static_cast<double>(p.counts.window_ticks) * us_per_tick);
   }
+}
+
+}  // namespace
+
+bool append_pieces(const std::string& file, const std::vector<WorkPiece>& pieces,
+                   const std::vector<WorkPiece>& parts) {
+  std::FILE* f = std::fopen(file.c_str(), "a");
+  if (!f) return false;
+  std::fprintf(f, "work-clock ticks-per-second=%" PRIu64 "\n", clock_ticks_per_second());
+  write_lines(f, "work", pieces);
+  write_lines(f, "part", parts);
   return std::fclose(f) == 0;
 }
 
@@ -108,6 +128,22 @@ void TimedWork::end() {
   if (--recorder.depth > 0) return;
   recorder.current.end = clock_ticks();
   recorder.pieces.push_back(recorder.current);
+}
+
+void TimedPart::begin(const char* what) {
+  active_ = true;
+  index_ = recorder.parts.size();
+  recorder.parts.push_back(named(what));
+  recorder.open_parts.push_back(index_);
+  recorder.parts.back().begin = clock_ticks();
+}
+
+void TimedPart::end() {
+  // Parts taken while this one ran (the call's end) leave nothing to close.
+  if (index_ >= recorder.parts.size()) return;
+  recorder.parts[index_].end = clock_ticks();
+  auto& open = recorder.open_parts;
+  open.erase(std::remove(open.begin(), open.end(), index_), open.end());
 }
 
 void TimedSystemCall::begin() {
@@ -133,6 +169,7 @@ void TimedSystemCall::end() {
     if (kind_ == SystemCall::window) ticks -= std::min(ticks, timing_detail::nested_file_ticks);
     timing_detail::open_call = timing_detail::OpenCall::none;
   }
+  for (size_t i : recorder.open_parts) add(recorder.parts[i].counts, kind_, ticks);
   if (recorder.depth > 0) {
     add(recorder.current.counts, kind_, ticks);
     return;

@@ -18,6 +18,11 @@
 // outside any piece (the grid reading rows while it paints, say) are
 // gathered as "loose", from the first such call to the last, and recorded
 // when the next piece begins or the call ends.
+//
+// Finer parts of a piece (the window's construction taken apart: its menu,
+// its pages, its settings read) are recorded beside the pieces as "part"
+// lines of the same form; they may nest and overlap the pieces, and the host
+// reports them apart, so they never add to the share.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,8 +73,10 @@ void end_call_timing();
 // recorded so far (the loose calls included).
 void start_timing();
 std::vector<WorkPiece> take_recorded();
-// Writes pieces as the lines above to a file; false when it cannot.
-bool append_pieces(const std::string& file, const std::vector<WorkPiece>& pieces);
+std::vector<WorkPiece> take_recorded_parts();
+// Writes pieces (and parts) as the lines above to a file; false when it cannot.
+bool append_pieces(const std::string& file, const std::vector<WorkPiece>& pieces,
+                   const std::vector<WorkPiece>& parts = {});
 
 // One piece of the library's work, from construction to destruction.
 class TimedWork {
@@ -87,6 +94,26 @@ class TimedWork {
   void begin(const char* what);
   void end();
   bool active_ = false;
+};
+
+// A finer part of the library's work, from construction to destruction,
+// with the system calls made in it (counted in the pieces as well).
+class TimedPart {
+ public:
+  explicit TimedPart(const char* what) {
+    if (timing_on()) begin(what);
+  }
+  ~TimedPart() {
+    if (active_) end();
+  }
+  TimedPart(const TimedPart&) = delete;
+  TimedPart& operator=(const TimedPart&) = delete;
+
+ private:
+  void begin(const char* what);
+  void end();
+  bool active_ = false;
+  size_t index_ = 0;
 };
 
 // Counts one system call and the time inside it. A call made inside a

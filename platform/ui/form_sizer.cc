@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/os/work_timing.h"
 #include "platform/ui/db_grid.h"
 #include "platform/ui/page_control.h"
 
@@ -109,6 +110,7 @@ void FormSizer::scale(const Reference& r, double fx, double fy) {
 void FormSizer::rescale() {
   if (!started_ || scaling_) return;
   if (form_->client_width() <= 0 || form_->client_height() <= 0) return;  // minimised or not laid out yet
+  os::TimedPart part("rescale");
   scaling_ = true;
   double fx = static_cast<double>(form_->client_width()) / ref_width_;
   double fy = static_cast<double>(form_->client_height()) / ref_height_;

@@ -2,10 +2,13 @@
 
 #include <richedit.h>
 
+#include "platform/os/work_timing.h"
+
 namespace ui {
 namespace {
 
 bool rich_edit_available() {
+  os::TimedPart part("rich-edit-library");
   static bool loaded = LoadLibraryA("riched20.dll") != nullptr;
   WNDCLASSA wc;
   return loaded && GetClassInfoA(nullptr, "RICHEDIT20A", &wc);

@@ -46,7 +46,11 @@ void create_loss_window() {
   // The window's creation steps (FormCreate) run only once it is the call
   // state's window, so that what they reach through the call state is it.
   os::TimedWork work("create-window");
-  auto* window = new TFrm_Hoofd(application);
+  TFrm_Hoofd* window;
+  {
+    os::TimedPart part("construct");
+    window = new TFrm_Hoofd(application);
+  }
   call_state().window = window;
   window->notify_created();
 }

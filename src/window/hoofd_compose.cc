@@ -2,6 +2,7 @@
 // of their events to the window's handlers.
 #include <memory>
 
+#include "platform/os/work_timing.h"
 #include "platform/ui/application.h"
 #include "platform/ui/db_edit.h"
 #include "platform/ui/db_grid.h"
@@ -63,8 +64,16 @@ const std::vector<std::string>& NoteLines() {
 
 TFrm_Hoofd::TFrm_Hoofd(base::Component* owner) : ui::Form(DesignSettings(), owner) {
   set_name("Frm_Hoofd");
-  ComposeToolBar();
-  ComposeMenu();
+  os::TimedPart part("compose");
+  {
+    os::TimedPart p("compose-toolbar");
+    ComposeToolBar();
+  }
+  {
+    os::TimedPart p("compose-menu");
+    ComposeMenu();
+  }
+  os::TimedPart pages("compose-pages");
   // The bars along the edges (the toolbar, the overview's header) keep their
   // design height; the page control places its pages.
   ui::FormSizerSettings sizing;
@@ -83,8 +92,14 @@ TFrm_Hoofd::TFrm_Hoofd(base::Component* owner) : ui::Form(DesignSettings(), owne
   ui::Font tabs = font();
   tabs.bold = true;
   PageControl1->set_font(tabs);
-  ComposeLossPage();
-  ComposeOverviewPage();
+  {
+    os::TimedPart p("compose-loss-page");
+    ComposeLossPage();
+  }
+  {
+    os::TimedPart p("compose-overview-page");
+    ComposeOverviewPage();
+  }
   PageControl1->set_active_page(0);
   // The toolbar and the status bars keep their design height, and so do what
   // lies on them.

@@ -133,7 +133,7 @@ one_run() {
     echo "window bench: run $2 at $n lines went wrong; see $work/driver.log" >&2
     return
   fi
-  tr -d '\r' <"$work/host.out" | grep -E '^(timing|share|share-calls) ' | sed "s/^/$n /"
+  tr -d '\r' <"$work/host.out" | grep -E '^(timing|share|share-calls|share-parts) ' | sed "s/^/$n /"
 }
 
 results="$(mktemp)"
@@ -192,6 +192,18 @@ function table(what,   i, c, kind, n, a, b) {
   n = $1; what = $2
   if (!(n in seen)) { seen[n] = 1; order[++sizes] = n }
   sub("call=", "", $3); kind = $3 == 1 ? "cold" : "warm"
+  if (what == "share-parts") {
+    step = $4; sub("step=", "", step); sub(/[0-9]+$/, "", step)
+    list = $5; sub("parts=", "", list)
+    m = split(list, p, ",")
+    for (i = 1; i <= m; i++) {
+      j = split(p[i], kv, ":"); name = kv[1]
+      if (!((step, name) in part_seen)) { part_seen[step, name] = 1; part_order[++parts] = step SUBSEP name }
+      part_sum[n, kind, step, name, run_of[n, kind]] += kv[j]
+    }
+    next
+  }
+  if (what == "share") run_of[n, kind]++
   if (what == "share-calls") {
     step = ""
     for (f = 4; f <= NF; f++) {
@@ -228,5 +240,23 @@ END {
     printf "%-9s %-5s %-7s", n, kind, step
     for (k = 1; k <= 9; k++) { m = median(key kinds[k]); printf " %6s", m == "-" ? "-" : sprintf("%.0f", m) }
     printf " %9s %9s\n", fmt(median(key "system-ms")), fmt(median(key "window-ms"))
+  }
+  if (!parts) exit
+  # The finer parts (a part met more than once in a wait is summed per run).
+  print ""
+  print "The finer parts of the pieces, where the library records them (ms of the share, median):"
+  printf "%-8s %-28s", "step", "part"
+  for (i = 1; i <= sizes; i++) printf " %9s %9s", order[i] " cold", "warm"
+  printf "\n"
+  for (q = 1; q <= parts; q++) {
+    split(part_order[q], sn, SUBSEP)
+    printf "%-8s %-28s", sn[1], sn[2]
+    for (i = 1; i <= sizes; i++) for (c = 1; c <= 2; c++) {
+      kind = c == 1 ? "cold" : "warm"; n = order[i]; key = "pm" SUBSEP n SUBSEP kind SUBSEP part_order[q]
+      for (r = 1; r <= run_of[n, kind]; r++)
+        if ((n, kind, sn[1], sn[2], r) in part_sum) add(key, part_sum[n, kind, sn[1], sn[2], r])
+      printf " %9s", fmt(median(key))
+    }
+    printf "\n"
   }
 }' "$results"

@@ -124,13 +124,48 @@ TEST(WorkTiming, FileCallsInsideAWindowCallCountAsTheirOwn) {
   EXPECT_GE(p.end - p.begin, p.counts.file_ticks + p.counts.window_ticks);
 }
 
+// Finer parts are recorded beside the pieces, with the calls made in them,
+// and never change what the pieces hold.
+TEST(WorkTiming, PartsAreRecordedApartWithTheirOwnCalls) {
+  enginetest::TempDir dir;
+  os::start_timing();
+  {
+    os::TimedWork work("create-window");
+    os::TimedPart outer("compose");
+    {
+      os::TimedPart inner("compose-menu");
+      touch_a_file(dir.path() + "/menu.bin");
+    }
+    os::TimedSystemCall drawn(os::SystemCall::window);
+  }
+  const std::vector<os::WorkPiece> pieces = os::take_recorded();
+  const std::vector<os::WorkPiece> parts = os::take_recorded_parts();
+  os::end_call_timing();
+  ASSERT_EQ(pieces.size(), 1u);
+  EXPECT_EQ(calls(pieces[0], os::SystemCall::open), 1u);
+  EXPECT_EQ(calls(pieces[0], os::SystemCall::window), 1u);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].what, "compose");
+  EXPECT_EQ(parts[1].what, "compose-menu");
+  EXPECT_EQ(calls(parts[0], os::SystemCall::open), 1u);
+  EXPECT_EQ(calls(parts[0], os::SystemCall::window), 1u);
+  EXPECT_EQ(calls(parts[1], os::SystemCall::open), 1u);
+  EXPECT_EQ(calls(parts[1], os::SystemCall::window), 0u);
+  EXPECT_LE(parts[0].begin, parts[1].begin);
+  EXPECT_GE(parts[0].end, parts[1].end);
+  EXPECT_GE(pieces[0].end, parts[0].end);
+}
+
 TEST(WorkTiming, TheHostsFileGetsOneLinePerPieceAtTheEndOfTheCall) {
   enginetest::TempDir dir;
   const std::string file = dir.path() + "/share.txt";
   set_timing_file(file);
   ASSERT_TRUE(os::start_call_timing());
   { os::TimedWork work("open-view"); }
-  { os::TimedWork work("close-view"); }
+  {
+    os::TimedWork work("close-view");
+    os::TimedPart part("recompute");
+  }
   EXPECT_EQ(read_text(file), "");  // nothing written while the call runs
   os::end_call_timing();
   set_timing_file("");
@@ -146,6 +181,10 @@ TEST(WorkTiming, TheHostsFileGetsOneLinePerPieceAtTheEndOfTheCall) {
     for (const char* field : {" open=0 ", " sync=0 ", " window=0 ", " system-us=0 ", " window-us=0"})
       EXPECT_NE(line.find(field), std::string::npos) << field << " in " << line;
   }
+  // The parts after the pieces, under their own head, which the host's
+  // reading of the pieces passes over.
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line.rfind("part what=recompute begin=", 0), 0u) << line;
   EXPECT_FALSE(std::getline(lines, line));
 }
 
