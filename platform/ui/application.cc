@@ -77,6 +77,7 @@ void Application::set_icon(HICON icon) {
 }
 
 void Application::load_icon_resource(HMODULE module, const char* name) {
+  if (owns_icon_ && icon_ && module == icon_module_ && icon_name_ == name) return;
   HRSRC res = FindResourceA(module, name, MAKEINTRESOURCEA(10) /* RT_RCDATA */);
   HGLOBAL loaded = res ? LoadResource(module, res) : nullptr;
   const BYTE* data = loaded ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
@@ -109,6 +110,8 @@ void Application::load_icon_resource(HMODULE module, const char* name) {
   if (!icon) throw base::Exception(std::string("Resource '") + name + "' holds no icon");
   set_icon(icon);
   owns_icon_ = true;
+  icon_module_ = module;
+  icon_name_ = name;
 }
 
 void Application::settings_changed(const char* section) {

@@ -43,7 +43,8 @@ class Application : public base::Component {
   // The icon every form of the application shows. load_icon_resource reads a
   // raw-data resource (RT_RCDATA) that holds an .ico file, picking its
   // 16-by-16 image when it has one; it throws base::Exception naming the
-  // resource when the resource is missing or is no icon.
+  // resource when the resource is missing or is no icon. The same resource
+  // asked for again keeps the icon made from it the first time.
   HICON icon() const { return icon_; }
   void set_icon(HICON icon);
   void load_icon_resource(HMODULE module, const char* name);
@@ -70,6 +71,8 @@ class Application : public base::Component {
   std::string title_ = "Error";
   HICON icon_ = nullptr;
   bool owns_icon_ = false;
+  HMODULE icon_module_ = nullptr;  // where the icon it owns came from
+  std::string icon_name_;
   bool update_format_settings_ = true;
   Application* previous_ = nullptr;
 };

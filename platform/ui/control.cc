@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/errors.h"
@@ -13,7 +14,14 @@
 namespace ui {
 namespace {
 
-const char kControlProp[] = "VzControl";
+// The control behind each of the layer's windows. Kept in the process rather
+// than as a window property: every message the layer dispatches looks its
+// control up, and under Wine each property lookup is a round trip to the
+// window server.
+std::unordered_map<HWND, Control*>& controls_by_handle() {
+  static std::unordered_map<HWND, Control*> controls;
+  return controls;
+}
 
 HINSTANCE this_module() {
   static HINSTANCE module = [] {
@@ -66,7 +74,9 @@ Control::~Control() {
 
 Control* Control::from_handle(HWND hwnd) {
   if (!hwnd) return nullptr;
-  return static_cast<Control*>(GetPropA(hwnd, kControlProp));
+  const auto& controls = controls_by_handle();
+  auto found = controls.find(hwnd);
+  return found == controls.end() ? nullptr : found->second;
 }
 
 Form* Control::form() {
@@ -119,14 +129,20 @@ void Control::create_system_window(const char* class_name, DWORD style, DWORD ex
 
 void Control::attach(HWND hwnd) {
   hwnd_ = hwnd;
-  SetPropA(hwnd, kControlProp, this);
+  controls_by_handle()[hwnd] = this;
 }
 
 void Control::detach() {
   if (!hwnd_) return;
   if (system_proc_) SetWindowLongPtrA(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(system_proc_));
-  RemovePropA(hwnd_, kControlProp);
+  forget_handle(hwnd_, this);
   hwnd_ = nullptr;
+}
+
+void Control::forget_handle(HWND hwnd, Control* control) {
+  auto& controls = controls_by_handle();
+  auto found = controls.find(hwnd);
+  if (found != controls.end() && found->second == control) controls.erase(found);
 }
 
 LRESULT CALLBACK Control::class_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -134,13 +150,21 @@ LRESULT CALLBACK Control::class_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
     auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
     if (auto* c = static_cast<Control*>(cs->lpCreateParams)) c->attach(hwnd);
   }
-  if (Control* c = from_handle(hwnd)) return c->dispatch(msg, wp, lp);
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  Control* c = from_handle(hwnd);
+  if (!c) return DefWindowProcA(hwnd, msg, wp, lp);
+  LRESULT result = c->dispatch(msg, wp, lp);
+  // A window the system destroyed (with its parent, say) is no longer the
+  // control's, as its property went with it.
+  if (msg == WM_NCDESTROY) forget_handle(hwnd, c);
+  return result;
 }
 
 LRESULT CALLBACK Control::subclass_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (Control* c = from_handle(hwnd)) return c->dispatch(msg, wp, lp);
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  Control* c = from_handle(hwnd);
+  if (!c) return DefWindowProcA(hwnd, msg, wp, lp);
+  LRESULT result = c->dispatch(msg, wp, lp);
+  if (msg == WM_NCDESTROY) forget_handle(hwnd, c);
+  return result;
 }
 
 LRESULT Control::dispatch(UINT msg, WPARAM wp, LPARAM lp) {
@@ -306,6 +330,7 @@ void Control::set_color(Color color) {
 void Control::set_font(const Font& font) {
   font_ = font;
   if (!hwnd_) return;
+  os::TimedPart part("set-font");
   HFONT made = make_font(font_);
   SendMessageA(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(made), TRUE);
   if (hfont_) DeleteObject(hfont_);

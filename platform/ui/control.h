@@ -140,6 +140,7 @@ class Control : public base::Component {
   static LRESULT CALLBACK subclass_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT dispatch(UINT msg, WPARAM wp, LPARAM lp);
   void attach(HWND hwnd);
+  static void forget_handle(HWND hwnd, Control* control);
   void detach();
   bool reflect_to_child(Message& m);
   HWND parent_handle() const;

@@ -68,9 +68,10 @@ void Form::notify_created() {
 void Form::apply_icon() {
   Application* app = Application::current();
   HICON icon = app ? app->icon() : nullptr;
-  if (!handle()) return;
+  if (!handle() || icon == applied_icon_) return;
   SendMessageA(handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   SendMessageA(handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  applied_icon_ = icon;
 }
 
 void Form::set_client_size(int width, int height) {

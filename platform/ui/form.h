@@ -103,7 +103,8 @@ class Form : public Control {
   bool preprocess_message(MSG& msg);
   // The standard handling of a message (for on_move and on_syscommand).
   void default_message(Message& m);
-  // Sends the application's icon to the window.
+  // Sends the application's icon to the window, unless it already shows it
+  // (under Wine each icon sent is converted for the window manager).
   void apply_icon();
 
   std::function<void(Form&)> on_create;
@@ -121,6 +122,7 @@ class Form : public Control {
   void handle_message(Message& m) override;
 
  private:
+  HICON applied_icon_ = nullptr;
   bool owns_message(HWND hwnd) const;
   bool can_take_focus(Control* c) const;
   // Runs on_close; false when the close was refused.

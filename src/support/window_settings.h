@@ -17,8 +17,9 @@ struct WindowSettings {
 };
 
 // Reads the five values of `key_path` (WindowInfoKeyPath() for the real key)
-// with ReadRegInteger, in the order Left, Top, Width, Height, TabHeight. A
-// value of the wrong kind stops the reads with ReadRegInteger's error.
+// as ReadRegInteger reads one, with the key opened once for all five, in the
+// order Left, Top, Width, Height, TabHeight. A value of the wrong kind stops
+// the reads with ReadRegInteger's error.
 WindowSettings ReadWindowSettings(const std::string& key_path, int screen_width, int screen_height);
 
 }  // namespace support

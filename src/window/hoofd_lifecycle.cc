@@ -22,7 +22,7 @@
 #include "src/store/totals.h"
 #include "src/support/constants.h"
 #include "src/support/regional_formats.h"
-#include "src/support/registry_procs.h"
+#include "src/support/window_settings.h"
 #include "src/window/hoofd.h"
 
 TFrm_Hoofd* TFrm_Hoofd::hook_owner_ = nullptr;
@@ -67,25 +67,38 @@ int AsTabHeight(int value) {
 
 void TFrm_Hoofd::FormCreate() {
   ui::Application& app = App();
-  support::SetRegionalFormats();
+  os::TimedPart part("form-create");
+  {
+    os::TimedPart p("regional-formats");
+    support::SetRegionalFormats();
+  }
   app.set_update_format_settings(false);
   GTDBForm1->set_keep_proportions(false);
 
   app.on_exception = [this](base::Component* sender, const std::exception& e) { ApplicationException(sender, e); };
   hook_owner_ = this;
 
-  app.load_icon_resource(ThisModule(), "Pijl");
-  apply_icon();
-
-  engine::set_net_file_dir(store::AliasPath(store::RuntimeAliasName));
-
-  const std::string key = support::WindowInfoKeyPath();
-  set_left(support::ReadRegInteger(key, support::LeftValueName, 0));
-  set_top(support::ReadRegInteger(key, support::TopValueName, 0));
-  set_width(support::ReadRegInteger(key, support::WidthValueName, ui::Application::screen_width()));
-  set_height(support::ReadRegInteger(key, support::HeightValueName, ui::Application::screen_height()));
-  PageControl1->set_tab_height(
-      AsTabHeight(support::ReadRegInteger(key, support::TabHeightValueName, support::DefaultTabHeight)));
+  {
+    os::TimedPart p("icon");
+    app.load_icon_resource(ThisModule(), "Pijl");
+    apply_icon();
+  }
+  {
+    os::TimedPart p("net-file-dir");
+    engine::set_net_file_dir(store::AliasPath(store::RuntimeAliasName));
+  }
+  os::TimedPart settings("window-settings");
+  support::WindowSettings stored;
+  {
+    os::TimedPart p("registry");
+    stored = support::ReadWindowSettings(support::WindowInfoKeyPath(), ui::Application::screen_width(),
+                                         ui::Application::screen_height());
+  }
+  set_left(stored.left);
+  set_top(stored.top);
+  set_width(stored.width);
+  set_height(stored.height);
+  PageControl1->set_tab_height(AsTabHeight(stored.tab_height));
 
   ToolBar->set_color(support::ColorToolBar);
 
