@@ -94,6 +94,22 @@ new_workdir() {
   mkdir -p "$work/shots" "$shots"
 }
 
+# Wine's virtual desktop acts on the clicks the driver sends only while the
+# display's own pointer lies inside the desktop's window: a program run before
+# on the bare display (a window test) may have left it outside, below or right
+# of the 1024x768 desktop, and the session's first click then does nothing.
+# The pointer is moved only when it is outside, so that a session already
+# running on another desktop sees no motion.
+pointer_inside_desktop() {
+  command -v xdotool >/dev/null || return 0
+  local x y X Y
+  eval "$(xdotool getmouselocation --shell 2>/dev/null | grep -E '^[XY]=')" 2>/dev/null || return 0
+  x="${X:-0}" y="${Y:-0}"
+  if [ "$x" -ge 1024 ] || [ "$y" -ge 768 ]; then
+    xdotool mousemove 512 384 >/dev/null 2>&1 || true
+  fi
+}
+
 # drive STEP... -- HOST-ARG...: runs one session and fails unless every step
 # held and host.exe ended by itself. The driver's log and host.exe's output
 # are left in $work/driver.log and $work/host.out; with $who set (one of two
@@ -111,6 +127,7 @@ drive() {
   shift
   local log="$work/${who:+$who-}driver.log" out="$work/${who:+$who-}host.out"
   rm -f "$log" "$out"
+  pointer_inside_desktop
   # Wine reads the steps in the locale's character set; UTF-8, as this
   # script is written, whatever the caller's locale.
   LC_ALL=C.UTF-8 wine explorer "/desktop=${who:+${who}_}$desktop" "$(winpath "$bin/vz_e2e_driver.exe")" \
