@@ -19,6 +19,10 @@ namespace engine {
 class Table;
 }
 
+namespace engine::sql {
+struct WalkPlan;
+}
+
 namespace engine::sql::ast {
 
 struct Select;
@@ -86,6 +90,9 @@ struct TableRef {
   // The fields the statement reads, one flag per field: a row's other
   // fields are not decoded (all of them for SELECT *).
   std::vector<char> read_fields;
+  // How a walk over the table tests its condition, worked out at the first
+  // walk after a binding (row_filter.h); a binding drops it.
+  mutable std::shared_ptr<WalkPlan> walk_plan;
 };
 
 // How a query reaches its rows: through a range on the first field of an

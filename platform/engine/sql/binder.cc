@@ -102,6 +102,7 @@ class Binder {
   void resolve_table(ast::TableRef& ref) {
     ref.table.reset();
     ref.schema.reset();
+    ref.walk_plan.reset();
     catalog_.resolve(ref);
     if (!ref.schema) fail("Tabel '" + shown_name(ref.name) + "' kan niet worden geopend", ref.pos);
     ref.read_fields.assign(ref.schema->fields.size(), 0);

@@ -150,12 +150,6 @@ Datum like_test(const Expr& e, const Env& env) {
   return Datum::boolean(like(v.s, pattern.s));
 }
 
-// Conditions are tested for every row of a walk: tested as three-valued
-// truth straight from the fields, literals and parameters they compare,
-// without a value made for each comparison or each AND (what evaluate()
-// gives, the same rules for null).
-enum class Truth { False, True, Unknown };
-
 Truth truth_of(const Datum& d) {
   if (d.is_null()) return Truth::Unknown;
   return d.kind == Kind::Bool && !d.i ? Truth::False : Truth::True;
@@ -170,6 +164,8 @@ const Datum* in_place(const Expr& e, const Env& env) {
     default: return nullptr;
   }
 }
+
+}  // namespace
 
 Truth compared(const Expr& e, const Datum& a, const Datum& b) {
   if (a.is_null() || b.is_null()) return Truth::Unknown;
@@ -191,6 +187,10 @@ Truth compared(const Expr& e, const Datum& a, const Datum& b) {
   return yes ? Truth::True : Truth::False;
 }
 
+// Conditions are tested for every row of a walk: tested as three-valued
+// truth straight from the fields, literals and parameters they compare,
+// without a value made for each comparison or each AND (what evaluate()
+// gives, the same rules for null).
 Truth truth(const Expr& e, const Env& env) {
   switch (e.op) {
     case Op::And: {
@@ -226,8 +226,6 @@ Truth truth(const Expr& e, const Env& env) {
   }
   return truth_of(evaluate(e, env));
 }
-
-}  // namespace
 
 Datum evaluate(const Expr& e, const Env& env) {
   switch (e.op) {

@@ -36,6 +36,14 @@ class SubqueryRunner {
 Datum evaluate(const ast::Expr& e, const Env& env);
 bool holds(const ast::Expr* condition, const Env& env);  // a missing condition holds
 
+// A condition's three-valued outcome, for a caller that tests the parts of
+// an AND one by one (false stops it, unknown does not).
+enum class Truth { False, True, Unknown };
+Truth truth(const ast::Expr& condition, const Env& env);
+// The outcome of comparison e (Eq ... Ge) of two values, by the rules above:
+// unknown when one is null; an error names e's place in the text.
+Truth compared(const ast::Expr& e, const Datum& a, const Datum& b);
+
 // Collects one aggregate over the rows of a group.
 class Accumulator {
  public:

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/base/errors.h"
 #include "platform/engine/cursor.h"
 #include "platform/engine/database.h"
 #include "platform/engine/record.h"
-#include "platform/engine/sql/read_field.h"
+#include "platform/engine/sql/row_filter.h"
 #include "platform/engine/table.h"
 
 namespace engine::sql {
@@ -47,23 +48,6 @@ bool range_key(const Datum& key, const FieldDef& field, Value* out) {
   if (key.i < -limit || key.i > limit) return false;
   *out = Value(key.i);
   return true;
-}
-
-// The places of the fields the statement reads (every field for a
-// statement that reads them all), worked out once per walk.
-std::vector<std::pair<int, FieldPlace>> places_to_read(const TableSchema& schema, const std::vector<char>& read_fields) {
-  std::vector<std::pair<int, FieldPlace>> out;
-  const std::vector<FieldPlace> all = field_places(schema);
-  for (size_t i = 0; i < all.size(); ++i)
-    if (i >= read_fields.size() || read_fields[i]) out.emplace_back(static_cast<int>(i), all[i]);
-  return out;
-}
-
-// Only those fields, straight from the record's bytes into a row of the
-// table's width whose other fields stay null: one row serves the whole walk.
-void decode(const Record& record, const std::vector<std::pair<int, FieldPlace>>& places, Row& row) {
-  const uint8_t* bytes = record.bytes().data();
-  for (const auto& [field, place] : places) read_field(bytes, place, row[field]);
 }
 
 void save(Cursor& cursor, const ast::TableRef& ref) {
@@ -109,25 +93,24 @@ void Executor::resolve(ast::TableRef& ref) {
   ref.schema = ref.table->schema();
 }
 
+template <class Visit>
 void Executor::scan(const ast::TableRef& ref, const ast::AccessPath& path, const ast::Expr* where, Env& env,
                     const Visit& visit) {
   const TableSchema& schema = *ref.schema;
   Table::View view(*ref.table);  // the lock file once for the whole walk
   std::unique_ptr<Cursor> cursor = ref.table->open_cursor(path.use_range ? path.index_name : "");
+  const int depth = static_cast<int>(env.rows.size()) - 1;
   if (path.use_range) {
     env.rows.back() = nullptr;  // the key refers to no field of this table
     Value key;
     if (!range_key(evaluate(*path.key, env), schema.fields[path.field], &key)) return;
     cursor->set_range(key);
   }
-  const auto places = places_to_read(schema, ref.read_fields);
-  Row row(schema.fields.size());
+  RowFilter filter(ref, where, env, depth);
   for (bool ok = cursor->first(); ok; ok = cursor->next()) {
     // Lent by the cursor: valid until its next step, which is all it is used for.
     const Record& record = cursor->current_record();
-    decode(record, places, row);
-    env.rows.back() = &row;
-    if (holds(where, env)) visit(row, record, *cursor);
+    if (filter.passes(record.bytes().data())) visit(filter.row(), record, *cursor);
   }
   env.rows.back() = nullptr;
 }
@@ -151,36 +134,42 @@ void Executor::produce_groups(const ast::Select& query, Env& env, std::vector<Ou
   };
   auto new_group = [&](const Row& first) {
     Group g{first, {}};
+    g.accumulators.reserve(query.aggregates.size());
     for (const ast::Expr* agg : query.aggregates) g.accumulators.emplace_back(*agg);
     return g;
   };
-  std::map<Row, Group, RowLess> groups;
-  // Without GROUP BY every row goes to the one group (a SUM over a range):
-  // no key to make and look up for each row.
-  Group* only = nullptr;
-  scan(query.from, query.path, query.where.get(), env, [&](const Row& row, const Record&, Cursor&) {
-    Group* group = only;
-    if (!group) {
-      Row key;
-      for (const auto& g : query.group_by) key.push_back(evaluate(*g, env));
-      auto it = groups.find(key);
-      if (it == groups.end()) it = groups.emplace(std::move(key), new_group(row)).first;
-      group = &it->second;
-      if (query.group_by.empty()) only = group;
-    }
-    for (auto& acc : group->accumulators) acc.add(env);
-  });
-  // Aggregates without GROUP BY give one row, also over no rows at all.
-  if (groups.empty() && query.group_by.empty())
-    groups.emplace(Row{}, new_group(Row(query.from.schema->fields.size())));
-  for (auto& [key, group] : groups) {
+  auto finish = [&](Group& group) {
     std::vector<Datum> results;
+    results.reserve(group.accumulators.size());
     for (const auto& acc : group.accumulators) results.push_back(acc.result());
     env.rows.back() = &group.first;
     env.aggregates = &results;
     if (holds(query.having.get(), env)) out.push_back(project(query, env));
     env.aggregates = nullptr;
+  };
+  if (query.group_by.empty()) {
+    // Every row goes to the one group (a SUM over a range): no key to make
+    // and look up for each row. Aggregates without GROUP BY give one row,
+    // also over no rows at all.
+    std::optional<Group> only;
+    scan(query.from, query.path, query.where.get(), env, [&](const Row& row, const Record&, Cursor&) {
+      if (!only) only.emplace(new_group(row));
+      for (auto& acc : only->accumulators) acc.add(env);
+    });
+    if (!only) only.emplace(new_group(Row(query.from.schema->fields.size())));
+    finish(*only);
+    env.rows.back() = nullptr;
+    return;
   }
+  std::map<Row, Group, RowLess> groups;
+  scan(query.from, query.path, query.where.get(), env, [&](const Row& row, const Record&, Cursor&) {
+    Row key;
+    for (const auto& g : query.group_by) key.push_back(evaluate(*g, env));
+    auto it = groups.find(key);
+    if (it == groups.end()) it = groups.emplace(std::move(key), new_group(row)).first;
+    for (auto& acc : it->second.accumulators) acc.add(env);
+  });
+  for (auto& [key, group] : groups) finish(group);
   env.rows.back() = nullptr;
 }
 

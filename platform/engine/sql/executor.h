@@ -44,13 +44,13 @@ class Executor : public Catalog, public SubqueryRunner {
     Row values;
     Row sort_keys;
   };
-  using Visit = std::function<void(const Row& row, const Record& record, Cursor& cursor)>;
-
   std::vector<OutputRow> produce(const ast::Select& query, const Env& outer);
   OutputRow project(const ast::Select& query, const Env& env);
   void produce_groups(const ast::Select& query, Env& env, std::vector<OutputRow>& out);
   // Reads the rows of ref that the access path reaches and the condition lets
-  // through; env.rows.back() points at each row while visit runs.
+  // through; env.rows.back() points at each row while visit(row, record,
+  // cursor) runs.
+  template <class Visit>
   void scan(const ast::TableRef& ref, const ast::AccessPath& path, const ast::Expr* where, Env& env,
             const Visit& visit);
 
