@@ -46,15 +46,31 @@ class DirectoryDatabase : public Database {
   const std::string& directory() const override { return directory_; }
 
   std::shared_ptr<Table> open_table(const std::string& name) override {
-    const std::string file = file_name(name);
     // A table this process has open already is found by the name asked for,
     // without listing the directory; its file must still be there. Inside
     // one ListingScope it is looked for once: the scope's listing, which
-    // serves every other search there, would show it all the same.
+    // serves every other search there, would show it all the same. The key
+    // of a name asked before is remembered, so a statement run again does
+    // no name work but the search.
     auto& asked = asked_tables();
-    const std::string asked_key = upper_name(join_path(directory_, file));
     const uint64_t scope = listing_scope();
-    auto hit = asked.find(asked_key);
+    auto hit = asked.end();
+    for (const auto& [n, k] : asked_keys_)
+      if (n == name) {
+        hit = asked.find(k);
+        break;
+      }
+    if (hit != asked.end())
+      if (auto table = hit->second.table.lock())
+        if ((scope != 0 && hit->second.seen_in_scope == scope) || paradox::file_exists(hit->second.path)) {
+          hit->second.seen_in_scope = scope;
+          kept_tables().hold(table);
+          return table;
+        }
+    const std::string file = file_name(name);
+    const std::string asked_key = upper_name(join_path(directory_, file));
+    remember_key(name, asked_key);
+    hit = asked.find(asked_key);
     if (hit != asked.end()) {
       if (auto table = hit->second.table.lock())
         if ((scope != 0 && hit->second.seen_in_scope == scope) || paradox::file_exists(hit->second.path)) {
@@ -109,6 +125,18 @@ class DirectoryDatabase : public Database {
       throw base::DbError("'" + name + "': not a table name");
     return table_stem(name) + ".db";
   }
+
+  // The key of asked_tables() for a name as asked, for the last few names.
+  void remember_key(const std::string& name, const std::string& key) {
+    for (auto& [n, k] : asked_keys_)
+      if (n == name) {
+        k = key;
+        return;
+      }
+    if (asked_keys_.size() >= 16) asked_keys_.erase(asked_keys_.begin());
+    asked_keys_.emplace_back(name, key);
+  }
+  std::vector<std::pair<std::string, std::string>> asked_keys_;
 
   // An open table by the name it was asked for, and its file as on disk.
   struct Asked {
