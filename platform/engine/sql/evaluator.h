@@ -16,11 +16,36 @@ using Row = std::vector<Datum>;
 
 class SubqueryRunner;
 
+// The current rows of the enclosing queries, outermost first. A statement
+// nests a few queries deep: those rows are kept in place, and a subquery run
+// for every outer row copies them without allocating.
+class RowStack {
+ public:
+  size_t size() const { return size_; }
+  const Row*& operator[](size_t i) { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  const Row* operator[](size_t i) const { return i < kInline ? inline_[i] : more_[i - kInline]; }
+  const Row*& back() { return (*this)[size_ - 1]; }
+  const Row* back() const { return (*this)[size_ - 1]; }
+  void push_back(const Row* row) {
+    if (size_ < kInline)
+      inline_[size_] = row;
+    else
+      more_.push_back(row);
+    ++size_;
+  }
+
+ private:
+  static constexpr size_t kInline = 4;
+  const Row* inline_[kInline] = {};
+  std::vector<const Row*> more_;
+  size_t size_ = 0;
+};
+
 // What an expression sees: the current row of every enclosing query
 // (outermost first) and, while a grouped query produces a group, the values
 // of its aggregates.
 struct Env {
-  std::vector<const Row*> rows;
+  RowStack rows;
   const std::vector<Datum>* aggregates = nullptr;
   SubqueryRunner* runner = nullptr;
 };

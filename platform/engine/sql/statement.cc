@@ -19,11 +19,15 @@ namespace {
 // Resolves the statement's tables through the executor and remembers where
 // it put them: a statement kept for its next execution must not keep its
 // tables open in between, so they are let go of once it ran.
+// The list of tables is the statement's, kept from run to run.
 class TablesOfOneRun : public Catalog {
  public:
-  explicit TablesOfOneRun(Catalog& resolver) : resolver_(resolver) {}
+  TablesOfOneRun(Catalog& resolver, std::vector<ast::TableRef*>& bound) : resolver_(resolver), bound_(bound) {
+    bound_.clear();
+  }
   ~TablesOfOneRun() override {
     for (ast::TableRef* ref : bound_) ref->table.reset();
+    bound_.clear();
   }
   void resolve(ast::TableRef& ref) override {
     bound_.push_back(&ref);
@@ -32,7 +36,7 @@ class TablesOfOneRun : public Catalog {
 
  private:
   Catalog& resolver_;
-  std::vector<ast::TableRef*> bound_;
+  std::vector<ast::TableRef*>& bound_;
 };
 
 // Remembers the tables the binder resolves, in the order it does.
@@ -73,7 +77,7 @@ class LocalStatement : public Statement {
     if (parsed_->kind == ast::Statement::Kind::Select)
       throw base::DbError("Een SELECT levert rijen op en wordt niet als wijziging uitgevoerd");
     Executor executor(*db_);
-    TablesOfOneRun tables(executor);
+    TablesOfOneRun tables(executor, run_tables_);
     bind_for_run(tables);
     switch (parsed_->kind) {
       case ast::Statement::Kind::Update: return executor.update(*parsed_->update);
@@ -87,7 +91,7 @@ class LocalStatement : public Statement {
     if (parsed_->kind != ast::Statement::Kind::Select)
       throw base::DbError("Alleen een SELECT levert rijen op");
     Executor executor(*db_);
-    TablesOfOneRun tables(executor);
+    TablesOfOneRun tables(executor, run_tables_);
     bind_for_run(tables);
     return executor.select(*parsed_->select);
   }
@@ -170,6 +174,7 @@ class LocalStatement : public Statement {
   std::vector<BoundTable> bound_tables_;
   std::vector<const Datum*> use_values_;  // the value each parameter use takes
   std::vector<Kind> bound_kinds_;         // of values_, in its order
+  std::vector<ast::TableRef*> run_tables_;  // the tables held open for the run under way
 
   std::shared_ptr<Database> db_;
   std::unique_ptr<ast::Statement> parsed_;
