@@ -60,15 +60,13 @@ class LocalStatement : public Statement {
   }
 
   void bind(const std::string& name, const Value& value) override {
-    std::string key = to_upper(name.size() > 1 && name[0] == ':' ? name.substr(1) : name);
-    bool known = false;
-    for (const auto& p : upper_parameters_) known = known || p == key;
-    if (!known) throw base::DbError("Parameter '" + shown_name(name) + "' komt niet voor in de opdracht");
+    const std::string* key = known_key(name);
+    if (!key) throw base::DbError("Parameter '" + shown_name(name) + "' komt niet voor in de opdracht");
     // NaN is equal to nothing, itself included; a statement bound to it
     // could only select or store nonsense.
     if (value.is_float() && std::isnan(value.as_float()))
       throw base::DbError("Parameter '" + shown_name(name) + "' is geen getal (NaN)");
-    values_[key] = from_param(value);
+    values_[*key] = from_param(value);
   }
 
   std::vector<std::string> parameter_names() const override { return parsed_->parameters; }
@@ -125,6 +123,19 @@ class LocalStatement : public Statement {
     bound_kinds_.clear();
     for (const auto& entry : values_) bound_kinds_.push_back(entry.second.kind);
     bound_ = true;
+  }
+
+  // The parameter's key in values_ (its name in capitals), or null for a
+  // name the statement does not have. A name bound as it is written in the
+  // statement is found without making its capitals.
+  const std::string* known_key(const std::string& name) const {
+    const size_t skip = name.size() > 1 && name[0] == ':' ? 1 : 0;
+    for (size_t i = 0; i < parsed_->parameters.size(); ++i)
+      if (name.compare(skip, std::string::npos, parsed_->parameters[i]) == 0) return &upper_parameters_[i];
+    const std::string upper = to_upper(name.substr(skip));
+    for (const auto& p : upper_parameters_)
+      if (p == upper) return &p;
+    return nullptr;
   }
 
   bool binding_holds(Catalog& tables) {
