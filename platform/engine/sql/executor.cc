@@ -82,6 +82,10 @@ void undo(const std::function<void()>& put_back, Cursor& writer) {
 
 void Executor::resolve(ast::TableRef& ref) {
   check_table_name(ref);
+  open(ref);
+}
+
+void Executor::open(ast::TableRef& ref) {
   try {
     ref.table = db_.open_table(ref.name);
   } catch (const base::DbError&) {

@@ -31,6 +31,8 @@ class Executor : public Catalog, public SubqueryRunner {
 
   // Catalog: opens the table named in the statement through the database.
   void resolve(ast::TableRef& ref) override;
+  // The same for a name resolve() took before (a statement run again).
+  void open(ast::TableRef& ref);
 
   ResultSet select(const ast::Select& query);
   int64_t update(const ast::Update& statement);

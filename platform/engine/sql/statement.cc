@@ -22,7 +22,7 @@ namespace {
 // The list of tables is the statement's, kept from run to run.
 class TablesOfOneRun : public Catalog {
  public:
-  TablesOfOneRun(Catalog& resolver, std::vector<ast::TableRef*>& bound) : resolver_(resolver), bound_(bound) {
+  TablesOfOneRun(Executor& resolver, std::vector<ast::TableRef*>& bound) : resolver_(resolver), bound_(bound) {
     bound_.clear();
   }
   ~TablesOfOneRun() override {
@@ -33,9 +33,14 @@ class TablesOfOneRun : public Catalog {
     bound_.push_back(&ref);
     resolver_.resolve(ref);
   }
+  // A table of the binding that holds: its name was checked when it was bound.
+  void open_again(ast::TableRef& ref) {
+    bound_.push_back(&ref);
+    resolver_.open(ref);
+  }
 
  private:
-  Catalog& resolver_;
+  Executor& resolver_;
   std::vector<ast::TableRef*>& bound_;
 };
 
@@ -106,7 +111,7 @@ class LocalStatement : public Statement {
   // check and the meaning of the statement). Otherwise its tables are only
   // looked up again (which holds them open for the run and checks that their
   // files are there) and the parameters' values put in their places.
-  void bind_for_run(Catalog& tables) {
+  void bind_for_run(TablesOfOneRun& tables) {
     if (binding_holds(tables)) {
       for (size_t i = 0; i < parsed_->parameter_uses.size(); ++i) parsed_->parameter_uses[i]->value = *use_values_[i];
       return;
@@ -138,14 +143,14 @@ class LocalStatement : public Statement {
     return nullptr;
   }
 
-  bool binding_holds(Catalog& tables) {
+  bool binding_holds(TablesOfOneRun& tables) {
     if (!bound_ || parsed_->bound_to_values || values_.size() != bound_kinds_.size()) return false;
     size_t i = 0;
     for (const auto& entry : values_)
       if (entry.second.kind != bound_kinds_[i++]) return false;
     try {
       for (BoundTable& t : bound_tables_) {
-        tables.resolve(*t.ref);
+        tables.open_again(*t.ref);
         if (t.ref->table == t.table.lock() && t.ref->schema == t.schema) continue;
         // Closed and opened again (a new call): the binding still holds
         // when the table has exactly the fields and indexes it had.
