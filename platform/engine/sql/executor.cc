@@ -220,7 +220,28 @@ ResultSet Executor::select(const ast::Select& query) {
   return result;
 }
 
+namespace {
+
+// A subquery that is one aggregate over its rows, as a total is: its value
+// is the aggregate's, with nothing to group, filter, sort or project.
+bool one_aggregate(const ast::Select& query) {
+  return query.grouped && query.group_by.empty() && !query.having && !query.distinct && query.order_by.empty() &&
+         !query.star && query.items.size() == 1 && query.aggregates.size() == 1 &&
+         query.items[0].expr.get() == query.aggregates[0];
+}
+
+}  // namespace
+
 Datum Executor::scalar(const ast::Select& query, const Env& outer) {
+  if (one_aggregate(query)) {
+    Env env = outer;
+    env.runner = this;
+    env.aggregates = nullptr;
+    env.rows.push_back(nullptr);
+    Accumulator total(*query.aggregates[0]);
+    scan(query.from, query.path, query.where.get(), env, [&](const Row&, const Record&, Cursor&) { total.add(env); });
+    return total.result();
+  }
   std::vector<OutputRow> rows = produce(query, outer);
   if (rows.empty()) return Datum::null();
   if (rows.size() > 1)

@@ -9,7 +9,7 @@ set(vz_sql_core_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/tokenizer_test.cc)
 set(vz_sql_statement_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/read_field_test.cc
-  ${CMAKE_CURRENT_LIST_DIR}/row_filter_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/quick_paths_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/statement_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/totals_statement_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/unkeyed_table_test.cc)

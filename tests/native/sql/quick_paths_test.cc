@@ -1,7 +1,9 @@
-// A condition tested straight from the records (comparisons of a field with
-// a literal, a parameter or an outer query's field) gives what the same
-// condition gives evaluated on the decoded rows: the same rows, nulls and
-// empty ranges included, also for a prepared statement run again.
+// The quick paths of a statement's walk give what the general ones give: a
+// condition tested straight from the records (comparisons of a field with a
+// literal, a parameter or an outer query's field) selects what the same
+// condition evaluated on the decoded rows selects, and a subquery that is one
+// aggregate gives what the grouping of its rows gives; nulls and empty
+// ranges included, also for a prepared statement run again.
 #include <gtest/gtest.h>
 
 #include "tests/native/sql/sql_tables.h"
@@ -11,7 +13,7 @@ namespace {
 
 using Params = std::vector<std::pair<std::string, Value>>;
 
-class RowFilterTest : public SqlTables {
+class QuickPaths : public SqlTables {
  protected:
   void SetUp() override {
     SqlTables::SetUp();
@@ -30,7 +32,7 @@ class RowFilterTest : public SqlTables {
 // Each condition as written (tested from the records where it can be) and
 // wrapped in "(...) OR 1 = 0", which means the same but is evaluated on the
 // decoded rows.
-TEST_F(RowFilterTest, FromTheRecordsAsOnTheDecodedRows) {
+TEST_F(QuickPaths, FromTheRecordsAsOnTheDecodedRows) {
   const struct {
     const char* where;
     Params params;
@@ -77,7 +79,7 @@ TEST_F(RowFilterTest, FromTheRecordsAsOnTheDecodedRows) {
 // The totals statement's shape: a sum over a range for each outer row, the
 // inner condition comparing with the outer row's field, and with
 // parameters; once as written and once evaluated on the decoded rows.
-TEST_F(RowFilterTest, SumsForEachOuterRowAsOnTheDecodedRows) {
+TEST_F(QuickPaths, SumsForEachOuterRowAsOnTheDecodedRows) {
   const struct {
     const char* quick;
     const char* general;
@@ -99,7 +101,7 @@ TEST_F(RowFilterTest, SumsForEachOuterRowAsOnTheDecodedRows) {
 
 // One prepared statement run again with other values, of the same kind and
 // null: each run selects what a statement prepared for those values selects.
-TEST_F(RowFilterTest, APreparedStatementRunAgainFollowsItsValues) {
+TEST_F(QuickPaths, APreparedStatementRunAgainFollowsItsValues) {
   const std::string text = "SELECT NR, BEDRAG, AANGEVER, ID FROM Verliezen WHERE AANGEVER = :a AND ID = :i ORDER BY NR";
   auto kept = prepare(db_, text);
   const Params runs[] = {
@@ -117,6 +119,34 @@ TEST_F(RowFilterTest, APreparedStatementRunAgainFollowsItsValues) {
     }
     EXPECT_EQ(got, query(text, params)) << show(params[0].second) << " " << show(params[1].second);
   }
+}
+
+// Each subquery as written (one aggregate, counted straight from the walk)
+// and with "HAVING 1 = 1", which means the same but goes through the grouping
+// of its rows and the projection.
+TEST_F(QuickPaths, OneAggregateAsThroughTheGrouping) {
+  const char* const aggregates[] = {"SUM(BEDRAG)",   "COUNT(*)",    "COUNT(BEDRAG)",        "MIN(BEDRAG)",
+                                    "MAX(AANGEVER)", "AVG(BEDRAG)", "COUNT(DISTINCT AANGEVER)", "SUM(ID)"};
+  const char* const conditions[] = {"V.ID = T.ID", "V.ID = T.ID AND AANGEVER = '2'", "V.ID = T.ID AND AANGEVER = '9'",
+                                    "V.ID IS NULL"};
+  for (const char* aggregate : aggregates)
+    for (const char* condition : conditions) {
+      const std::string inner = std::string("SELECT ") + aggregate + " FROM Verliezen V WHERE " + condition;
+      const std::string quick = "SELECT ID, (" + inner + ") FROM B_Totalen T ORDER BY ID";
+      const std::string general = "SELECT ID, (" + inner + " HAVING 1 = 1) FROM B_Totalen T ORDER BY ID";
+      EXPECT_EQ(query(quick), query(general)) << quick;
+    }
+  EXPECT_EQ(query("SELECT ID, (SELECT COUNT(BEDRAG) FROM Verliezen V WHERE V.ID = T.ID) FROM B_Totalen T ORDER BY ID"),
+            (std::vector<std::string>{"7|3", "8|1", "9|0"}));
+  // The totals statement stores what the grouping gives, an empty range as empty.
+  execute("UPDATE B_Totalen SET VERLIEZEN = (SELECT SUM(BEDRAG) FROM Verliezen WHERE AANGEVER = :a AND ID = :i) "
+          "WHERE ID = :i",
+          {{"A", Value("2")}, {"I", Value(int64_t{7})}});
+  execute("UPDATE B_Totalen SET VERLIEZEN = (SELECT SUM(BEDRAG) FROM Verliezen WHERE AANGEVER = :a AND ID = :i) "
+          "WHERE ID = :i",
+          {{"A", Value("2")}, {"I", Value(int64_t{8})}});
+  EXPECT_EQ(total("B_Totalen", 7), "3500.5");
+  EXPECT_EQ(total("B_Totalen", 8), "leeg");
 }
 
 }  // namespace
