@@ -226,14 +226,26 @@ bool Table::find_key(const Value& key) {
   bool found = false;
   {
     Walk walk(*this);
-    std::string here = positioned_ ? cursor_->bookmark() : std::string();
-    forget_first();
-    found = !link_blocks_all_ && cursor_->seek(k);
-    while (found && !visible_here()) found = cursor_->next() && cursor_->current_record().get(col) == k;
-    if (found) {
-      positioned_ = true;
-    } else if (!here.empty()) {
-      cursor_->go_to(here);
+    // Under a link on the searched field every visible row holds the link's
+    // value: a search for another value finds none, and one for that value
+    // finds the first visible row, where the cursor still stands when it has
+    // not moved and the table has not changed since do_first() found it (the
+    // totals row looked for straight after the opening).
+    const bool on_link_field = link_applied_ && !link_blocks_all_ && link_column_ == col;
+    if (on_link_field && !(k == link_value_)) {
+      found = false;
+    } else if (on_link_field && still_at_first()) {
+      found = true;
+    } else {
+      std::string here = positioned_ ? cursor_->bookmark() : std::string();
+      forget_first();
+      found = !link_blocks_all_ && cursor_->seek(k);
+      while (found && !visible_here()) found = cursor_->next() && cursor_->current_record().get(col) == k;
+      if (found) {
+        positioned_ = true;
+      } else if (!here.empty()) {
+        cursor_->go_to(here);
+      }
     }
   }
   if (found) {
@@ -367,11 +379,18 @@ bool Table::do_first() {
       positioned_ = visible_here();
     }
   }
-  if (positioned_) at_first_ = true;
+  if (positioned_) {
+    at_first_ = true;
+    at_first_count_ = count;
+  }
   // Where the first row is the range's first entry, the walk is as short
   // as going to it by its bookmark, and nothing is kept for it.
   if (positioned_ && skipped && count != 0) remember_first(count);
   return positioned_;
+}
+
+bool Table::still_at_first() const {
+  return at_first_ && positioned_ && at_first_count_ != 0 && table_->change_count() == at_first_count_;
 }
 
 void Table::remember_first(uint64_t count) {

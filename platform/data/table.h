@@ -119,6 +119,7 @@ class Table : public DataSet {
   // The cursor may have left the first visible row.
   void forget_first() { at_first_ = false; }
   void remember_first(uint64_t change_count);
+  bool still_at_first() const;  // at the first visible row, the table unchanged since
   bool same_rows_as_first() const;  // index, range and filter as when first_ was found
   std::string bookmark_before_write() const;   // with save_each_write: where the cursor stands
   void save_write(const std::string& here);    // with save_each_write: the change to the files, or DbError
@@ -166,6 +167,7 @@ class Table : public DataSet {
   };
   FirstRow first_;
   bool at_first_ = false;  // the cursor stands on the first visible row, as found by do_first()
+  uint64_t at_first_count_ = 0;  // engine::Table::change_count() then (0: cannot tell)
   int walks_ = 0;             // open walks (DataSet::Walk)
   bool engine_walk_ = false;  // table_ has a walk begun for them
 };

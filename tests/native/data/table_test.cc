@@ -437,6 +437,46 @@ TEST_F(TableTest, FindKeyUnderMasterLinkStaysAmongTheLinkedRows) {
   EXPECT_EQ(lines.rec_no(), 1);
 }
 
+// A search for the link's own value lands on the first visible row; the
+// cursor already standing there is only trusted while it has not moved and
+// the table has not changed.
+TEST_F(TableTest, FindKeyOfTheLinkedValueFindsTheFirstVisibleRowAfterAnyChange) {
+  bel.open();
+  link_lines();
+  lines.set_filter("Aangever = 1");
+  lines.set_filtered(true);
+  auto hide_a1 = [&] {
+    auto other = engine::Database::open_directory(db.directory());
+    auto cursor = other->open_table("Verliezen")->open_cursor();
+    for (bool on = cursor->first(); on; on = cursor->next()) {
+      engine::Record r = cursor->record();
+      if (r.get(2).as_text() != "a1") continue;
+      r.set(4, engine::Value("2"));
+      cursor->update(r);
+      ASSERT_EQ(cursor->save_changes(), 0);
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> between;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"straight after the opening", [] {}, "a1"},
+      {"after a move", [&] { lines.next(); }, "a1"},
+      {"after another engine table's save hid the row", hide_a1, "a3"},
+  };
+  for (const Case& c : cases) {
+    lines.open();
+    ASSERT_EQ(lines.field_by_name("OMSCHRIJVING")->as_text(), "a1") << c.what;
+    c.between();
+    EXPECT_FALSE(lines.find_key(2)) << c.what;  // another master's value: nothing visible has it
+    EXPECT_TRUE(lines.find_key(1)) << c.what;
+    EXPECT_EQ(lines.field_by_name("OMSCHRIJVING")->as_text(), c.found) << c.what;
+    lines.close();
+  }
+}
+
 TEST_F(TableTest, FindKeyInPrimaryIndex) {
   bel.open();
   EXPECT_TRUE(bel.find_key(3));
