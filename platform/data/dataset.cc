@@ -460,10 +460,12 @@ void DataSet::attach_field(Field* f) {
     throw base::DbError("Velden kunnen alleen worden toegevoegd aan een gesloten dataset (" + display_name() + ")");
   persistent_.push_back(f);
   f->dataset_ = this;
+  bound_schema_.reset();
 }
 
 void DataSet::detach_field(Field* f) {
   persistent_.erase(std::remove(persistent_.begin(), persistent_.end(), f), persistent_.end());
+  bound_schema_.reset();
   fields_.erase(std::remove(fields_.begin(), fields_.end(), f), fields_.end());
   f->dataset_ = nullptr;
 }
@@ -483,12 +485,22 @@ void DataSet::bind_fields() {
     }
     return;
   }
-  for (Field* f : persistent_) {
-    int col = s.field_index(f->field_name());
+  // The columns found by name at an earlier opening over the same schema
+  // object (a table kept open in the call) are taken as they were.
+  const bool known = bound_schema_ == schema_;
+  if (!known) {
+    bound_schema_.reset();
+    bound_columns_.clear();
+  }
+  for (size_t i = 0; i < persistent_.size(); ++i) {
+    Field* f = persistent_[i];
+    int col = known ? bound_columns_[i] : s.field_index(f->field_name());
     if (col < 0) throw base::DbError(display_name() + ": veld '" + f->field_name() + "' niet gevonden");
     f->bind(col, s.fields[col].type, s.fields[col].size);
     fields_.push_back(f);
+    if (!known) bound_columns_.push_back(col);
   }
+  bound_schema_ = schema_;
 }
 
 void DataSet::unbind_fields() {

@@ -247,6 +247,9 @@ class DataSet : public base::Component {
   std::vector<Field*> fields_;                 // what fields() returns
   std::vector<Field*> persistent_;             // given before opening
   std::vector<std::unique_ptr<Field>> made_;   // made at open when none were given
+  // The column of each persistent field in bound_schema_, as last bound.
+  std::shared_ptr<const engine::TableSchema> bound_schema_;
+  std::vector<int> bound_columns_;
   std::vector<DataSource*> sources_;
   int disabled_controls_ = 0;
   DataSetState state_at_disable_ = DataSetState::Inactive;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/base/component.h"
@@ -10,6 +11,7 @@
 #include "platform/base/format_settings.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/engine/database.h"
 #include "tests/native/data/test_db.h"
 
 namespace data_test {
@@ -54,6 +56,42 @@ TEST_F(FieldTest, PersistentFieldsAreTheOnlyFieldsAndKeepTheirSettings) {
   EXPECT_EQ(bedrag->display_text(), "1.234.567");
   auto* aangever = static_cast<data::Field*>(module.find_component("TBL_VERLIEZENAANGEVER"));
   EXPECT_EQ(aangever->as_text(), "1");
+}
+
+// A persistent field's column is looked up again whenever the table's
+// fields may lie elsewhere: another table under the same component, or
+// another set of persistent fields; the same table kept open in the call
+// keeps it.
+TEST_F(FieldTest, PersistentFieldsFindTheirColumnsAgainWhenTheTableOrTheFieldsChange) {
+  engine::KeepTablesOpen one_call;
+  db.add_belastingplichtige("Jansen", "");  // ID 1, in the first column there
+  data::Field id(nullptr, "", &lines, "ID");
+  std::unique_ptr<data::Field> naam;
+  struct Case {
+    const char* what;
+    const char* table;
+    bool with_naam;
+    int id;
+  };
+  const Case cases[] = {
+      {"the loss lines", "Verliezen", false, 7},
+      {"the same table again", "Verliezen", false, 7},
+      {"another table", "Belplichtige", false, 1},
+      {"a field added", "Belplichtige", true, 1},
+      {"back to the loss lines", "Verliezen", false, 7},
+  };
+  for (const Case& c : cases) {
+    if (c.with_naam) naam = std::make_unique<data::Field>(nullptr, "", &lines, "CORRESP_NAAM");
+    else naam.reset();
+    lines.set_table_name(c.table);
+    lines.open();
+    EXPECT_EQ(id.as_int(), c.id) << c.what;
+    if (naam) {
+      EXPECT_EQ(naam->as_text(), "Jansen") << c.what;
+      EXPECT_EQ(lines.field_count(), 2) << c.what;
+    }
+    lines.close();
+  }
 }
 
 TEST_F(FieldTest, PersistentFieldForAMissingColumnFailsTheOpen) {
