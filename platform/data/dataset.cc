@@ -16,7 +16,14 @@ namespace {
 bool is_open_state(DataSetState s) { return s != DataSetState::Inactive && s != DataSetState::Opening; }
 }  // namespace
 
-DataSet::DataSet(base::Component* owner, const std::string& name) : base::Component(owner, name) {}
+DataSet::DataSet(base::Component* owner, const std::string& name) : base::Component(owner, name) {
+  new_field_binding();
+}
+
+void DataSet::new_field_binding() {
+  static uint64_t last = 0;
+  field_binding_ = ++last;
+}
 
 DataSet::~DataSet() {
   // Derived data sets release their cursors in their own destructors (see
@@ -461,16 +468,19 @@ void DataSet::attach_field(Field* f) {
   persistent_.push_back(f);
   f->dataset_ = this;
   bound_schema_.reset();
+  new_field_binding();
 }
 
 void DataSet::detach_field(Field* f) {
   persistent_.erase(std::remove(persistent_.begin(), persistent_.end(), f), persistent_.end());
   bound_schema_.reset();
+  new_field_binding();
   fields_.erase(std::remove(fields_.begin(), fields_.end(), f), fields_.end());
   f->dataset_ = nullptr;
 }
 
 void DataSet::bind_fields() {
+  new_field_binding();
   const engine::TableSchema& s = *schema_;
   fields_.clear();
   made_.clear();
@@ -504,6 +514,7 @@ void DataSet::bind_fields() {
 }
 
 void DataSet::unbind_fields() {
+  new_field_binding();
   for (Field* f : persistent_) f->unbind();
   fields_.clear();
   for (auto& f : made_) f->dataset_ = nullptr;

@@ -127,6 +127,11 @@ class DataSet : public base::Component {
   int field_count() const { return static_cast<int>(fields_.size()); }
   Field* find_field(const std::string& name) const;  // any case; nullptr if none
   Field* field_by_name(const std::string& name) const;  // base::DbError if none
+  // Changes whenever the fields that find_field() looks among may change
+  // (an opening or closing binds or lets go of them, a field added or
+  // removed); never the same for two data sets, so that a field found in
+  // one can be kept while this stays the same.
+  uint64_t field_binding() const { return field_binding_; }
   // The active row: pending while editing, otherwise current (blank if none).
   const engine::Record& active_row() const;
 
@@ -244,6 +249,8 @@ class DataSet : public base::Component {
   bool eof_ = true, bof_ = true;
   std::vector<std::string> visible_;  // bookmarks of the visible rows, built on demand
   bool visible_valid_ = false;
+  void new_field_binding();
+  uint64_t field_binding_ = 0;
   std::vector<Field*> fields_;                 // what fields() returns
   std::vector<Field*> persistent_;             // given before opening
   std::vector<std::unique_ptr<Field>> made_;   // made at open when none were given

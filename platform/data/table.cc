@@ -56,7 +56,7 @@ void Table::set_index_name(const std::string& name) {
   }
   // The same index again (as each opening links its tables anew): the rows
   // and the current row stay as they are, and no control needs telling.
-  if (base::same_name(name, index_name_) && !link_outdated()) {
+  if ((name == index_name_ || base::same_name(name, index_name_)) && !link_outdated()) {
     check_browse_mode();
     index_name_ = name;
     return;
@@ -123,9 +123,22 @@ bool Table::link_in_force() const {
 
 Value Table::master_value() const {
   DataSet* master = master_link_->dataset();
-  Field* f = master->field_by_name(master_fields_);
+  Field* f = master_field(*master);
   if (master->is_empty()) return Value();
   return f->value();
+}
+
+// Found by name once for as long as the master keeps the same fields bound:
+// every opening, link setting and refresh asks for it.
+Field* Table::master_field(const DataSet& master) const {
+  const uint64_t binding = master.field_binding();
+  if (master_field_ && master_field_binding_ == binding && master_field_name_ == master_fields_) return master_field_;
+  master_field_ = nullptr;
+  Field* f = master.field_by_name(master_fields_);
+  master_field_ = f;
+  master_field_binding_ = binding;
+  master_field_name_ = master_fields_;
+  return f;
 }
 
 // Worked out once for each index of the open table: every opening and
@@ -407,7 +420,7 @@ void Table::remember_first(uint64_t count) {
 
 bool Table::same_rows_as_first() const {
   const bool filtering = filtered_ && filter_ready_;
-  return !first_.bookmark.empty() && base::same_name(first_.index, index_name_) &&
+  return !first_.bookmark.empty() && (first_.index == index_name_ || base::same_name(first_.index, index_name_)) &&
          first_.filtered == filtering && (!filtering || first_.filter == compiled_text_) &&
          first_.link_applied == link_applied_ && first_.link_column == link_column_ &&
          first_.link_value == link_value_;

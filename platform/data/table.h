@@ -43,6 +43,7 @@ class Table;
 namespace data {
 
 class DataSource;
+class Field;
 
 class Table : public DataSet {
  public:
@@ -110,6 +111,7 @@ class Table : public DataSet {
   void apply_link();                   // range or blocking from the master's current row
   int index_column() const;            // column of the current index's first field, -1 if none
   engine::Value master_value() const;  // the master's link field in its current row
+  Field* master_field(const DataSet& master) const;  // the master's field master_fields, or DbError
   bool visible_row(const engine::Record& row) const;
   bool visible_here() const;           // the cursor stands on a visible row
   bool skip_forward();                 // from the cursor's row to the next visible one
@@ -132,6 +134,11 @@ class Table : public DataSet {
   bool save_each_write_ = false;
   std::string master_fields_;
   std::unique_ptr<MasterLink> master_link_;
+  // master_field() as found for the master's fields as bound then
+  // (DataSet::field_binding) under that name.
+  mutable Field* master_field_ = nullptr;
+  mutable uint64_t master_field_binding_ = 0;
+  mutable std::string master_field_name_;
   Filter filter_;
   bool filter_ready_ = false;   // filter_ compiled for the open table
   std::string compiled_text_;   // the text filter_ was compiled from

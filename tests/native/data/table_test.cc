@@ -73,6 +73,34 @@ TEST_F(TableTest, MasterLinkShowsOnlyTheMastersRowsAndFollowsIt) {
   EXPECT_EQ(lines.record_count(), 3);
 }
 
+// The master's link field, found by name once, is found again whenever the
+// master's fields may be others: another master, or the master opened anew
+// on another table.
+TEST_F(TableTest, TheLinkFollowsTheMastersFieldsWhenTheyChange) {
+  db.add_totals_row("B_Totalen", 2, engine::Value(1.0));
+  data::Table other_bel;
+  other_bel.set_database_name(db.alias());
+  other_bel.set_table_name("Belplichtige.db");
+  data::DataSource other_src;
+  other_src.set_dataset(&other_bel);
+  bel.open();
+  other_bel.open();
+  other_bel.last();  // ID 3, no lines
+  link_lines();
+  lines.open();
+  EXPECT_EQ(visible(lines), (Texts{"a1", "a2", "a3"}));
+  lines.set_master_source(&other_src);
+  EXPECT_EQ(visible(lines), Texts{});
+  lines.set_master_source(&bel_src);
+  EXPECT_EQ(visible(lines), (Texts{"a1", "a2", "a3"}));
+  // The master's fields made anew for another table, whose first row is of ID 2.
+  bel.close();
+  bel.set_table_name("B_Totalen");
+  bel.open();
+  lines.refresh();
+  EXPECT_EQ(visible(lines), (Texts{"b1"}));
+}
+
 TEST_F(TableTest, LinkSetBeforeOpeningAppliesAtOpen) {
   link_lines();
   bel.open();
