@@ -411,14 +411,19 @@ void DataSet::reread_rows(const std::function<void()>& change) {
   check_browse_mode();
   {
     Walk walk(*this);
-    std::string here = has_current_ ? do_bookmark() : std::string();
-    if (change) change();
-    do_reread();
     invalidate_positions();
-    if (here.empty() || !do_go_to(here)) {
-      bool ok = do_resync();
-      bof_ = !ok;
-      eof_ = !ok;
+    // Rows the walk can tell are as they were keep the current row where it
+    // stands, without looking for it again.
+    if (change || !has_current_ || !do_rows_unchanged()) {
+      std::string here = has_current_ ? do_bookmark() : std::string();
+      if (change) change();
+      do_reread();
+      invalidate_positions();
+      if (here.empty() || !do_go_to(here)) {
+        bool ok = do_resync();
+        bof_ = !ok;
+        eof_ = !ok;
+      }
     }
     read_current();
   }

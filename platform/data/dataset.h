@@ -170,6 +170,10 @@ class DataSet : public base::Component {
   virtual void do_update(const engine::Record& row) = 0;
   virtual void do_remove() = 0;
   virtual void do_reread() {}
+  // True when a reread would find the current row where it stands and the
+  // same rows around it (nothing changed since the walk placed it there);
+  // false when the walk cannot tell.
+  virtual bool do_rows_unchanged() { return false; }
   // After a refresh found the current row gone: the row to make current
   // instead (the nearest after it where the walk can tell). False: none.
   virtual bool do_resync() { return do_first(); }

@@ -209,6 +209,10 @@ void Table::do_reread() {
   if (link_outdated()) apply_link();
 }
 
+// Known only on the first visible row while the table has not changed since
+// it was found there, and the master asks for the same rows.
+bool Table::do_rows_unchanged() { return still_at_first() && !link_outdated(); }
+
 // The cursor still stands where the lost row was; the engine's next step
 // from there is the first row after it.
 bool Table::do_resync() {

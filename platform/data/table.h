@@ -96,6 +96,7 @@ class Table : public DataSet {
   void do_update(const engine::Record& row) override;
   void do_remove() override;
   void do_reread() override;
+  bool do_rows_unchanged() override;
   bool do_resync() override;
   void fill_new_row(engine::Record& row) override;
   void begin_walk() override;

@@ -226,6 +226,58 @@ TEST_F(TableTest, RefreshSettlesThenKeepsTheCurrentRow) {
   EXPECT_EQ(lines.rec_no(), 3);
 }
 
+// A refresh on the first row, the table unchanged, keeps the row where it
+// stands; a change by another program or a master that moved without
+// telling is still caught.
+TEST_F(TableTest, RefreshOnTheFirstRowFollowsEveryChange) {
+  auto change_a1 = [&](bool remove) {
+    auto other = engine::Database::open_directory(db.directory());
+    auto cursor = other->open_table("Verliezen")->open_cursor();
+    for (bool on = cursor->first(); on; on = cursor->next()) {
+      engine::Record r = cursor->record();
+      if (r.get(2).as_text() != "a1") continue;
+      if (remove) {
+        cursor->remove();
+      } else {
+        r.set(3, engine::Value(150.0));
+        cursor->update(r);
+      }
+      ASSERT_EQ(cursor->save_changes(), 0);
+      return;
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* current;
+    double bedrag;
+  };
+  const Case cases[] = {
+      {"nothing changed", [] {}, "a1", 100},
+      {"the master moved without telling",
+       [&] {
+         bel.disable_controls();
+         bel.next();
+       },
+       "b1", 400},
+      {"the row changed by another program", [&] { change_a1(false); }, "a1", 150},
+      {"the row removed by another program", [&] { change_a1(true); }, "a2", 200},
+  };
+  for (const Case& c : cases) {
+    bel.open();
+    link_lines();
+    lines.open();
+    ASSERT_EQ(lines.field_by_name("OMSCHRIJVING")->as_text(), "a1") << c.what;
+    c.change();
+    lines.refresh();
+    EXPECT_EQ(lines.field_by_name("OMSCHRIJVING")->as_text(), c.current) << c.what;
+    EXPECT_EQ(lines.field_by_name("BEDRAG")->as_float(), c.bedrag) << c.what;
+    lines.close();
+    if (bel.controls_disabled()) bel.enable_controls();
+    bel.close();
+  }
+}
+
 TEST_F(TableTest, RefreshOfAClosedTableFails) { EXPECT_THROW(lines.refresh(), base::DbError); }
 
 TEST_F(TableTest, RefreshWhenTheCurrentRowWasRemovedElsewhere) {
