@@ -51,14 +51,14 @@ void Table::set_table_name(const std::string& name) {
 
 void Table::set_index_name(const std::string& name) {
   if (!cursor_) {
-    index_name_ = name;
+    respell_index(name);
     return;
   }
   // The same index again (as each opening links its tables anew): the rows
   // and the current row stay as they are, and no control needs telling.
   if ((name == index_name_ || base::same_name(name, index_name_)) && !link_outdated()) {
     check_browse_mode();
-    index_name_ = name;
+    respell_index(name);
     return;
   }
   reread_rows([&] {
@@ -139,6 +139,15 @@ Field* Table::master_field(const DataSet& master) const {
   master_field_binding_ = binding;
   master_field_name_ = master_fields_;
   return f;
+}
+
+// The name of the index in force given again, perhaps in another spelling
+// (the totals row is looked for under "INDEX_Totalen", the link sets
+// "Index_Totalen"): its column stays known.
+void Table::respell_index(const std::string& name) {
+  if (name != index_name_ && index_column_name_ == index_name_ && base::same_name(name, index_name_))
+    index_column_name_ = name;
+  index_name_ = name;
 }
 
 // Worked out once for each index of the open table: every opening and

@@ -111,6 +111,7 @@ class Table : public DataSet {
   bool link_in_force() const;          // master set, open, and master_fields given
   void apply_link();                   // range or blocking from the master's current row
   int index_column() const;            // column of the current index's first field, -1 if none
+  void respell_index(const std::string& name);  // index_name_ = name, the column kept for the same index
   engine::Value master_value() const;  // the master's link field in its current row
   Field* master_field(const DataSet& master) const;  // the master's field master_fields, or DbError
   bool visible_row(const engine::Record& row) const;

@@ -557,6 +557,36 @@ TEST_F(TableTest, FindKeyOfTheLinkedValueFindsTheFirstVisibleRowAfterAnyChange) 
   }
 }
 
+// The column an index orders by is kept for the index under any spelling of
+// its name, and found anew for another index, given open or closed. The link
+// compares the master's ID (3, which has no lines) with that column: the
+// lines' ID under Index_Verliezen, the line number (VOLGNR) under the
+// primary key, where line 3 is a2.
+TEST_F(TableTest, TheIndexColumnFollowsTheIndexUnderAnySpelling) {
+  engine::KeepTablesOpen one_call;  // the same schema object across the reopenings
+  bel.open();
+  ASSERT_TRUE(bel.find_key(3));
+  link_lines();
+  lines.open();
+  struct Case {
+    const char* index;
+    bool while_closed;
+    Texts rows;
+  };
+  const Texts by_id{};
+  const Texts by_number{"a2"};
+  const Case cases[] = {{"INDEX_VERLIEZEN", false, by_id}, {"", true, by_number},
+                        {"index_verliezen", true, by_id},  {"", false, by_number},
+                        {"Index_Verliezen", false, by_id}};
+  for (const Case& c : cases) {
+    if (c.while_closed) lines.close();
+    lines.set_index_name(c.index);
+    if (c.while_closed) lines.open();
+    EXPECT_EQ(visible(lines), c.rows) << c.index;
+    EXPECT_EQ(lines.find_key(3), !c.rows.empty()) << c.index;
+  }
+}
+
 TEST_F(TableTest, FindKeyInPrimaryIndex) {
   bel.open();
   EXPECT_TRUE(bel.find_key(3));
