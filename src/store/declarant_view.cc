@@ -39,10 +39,14 @@ void SetLossFilter(data::Table& losses, int declarant) {
 // The totals table a view works on: anything but 1 counts as the partner.
 const char* TotalsTableFor(int declarant) { return declarant == 1 ? "B_Totalen" : "P_Totalen"; }
 
+// Setting the index, also the same one again, catches up with a master that
+// moved without telling (its controls disabled); the same source and fields
+// given again after it would only look at the master's row once more.
 void LinkToBelastingplichtige(data::Table& table, const char* index_name) {
   table.set_index_name(index_name);
-  table.set_master_source(DataModule1->DtSrc_Belastingplichtige);
-  table.set_master_fields("ID");
+  if (table.master_source() != DataModule1->DtSrc_Belastingplichtige)
+    table.set_master_source(DataModule1->DtSrc_Belastingplichtige);
+  if (table.master_fields() != "ID") table.set_master_fields("ID");
 }
 
 // Opens the view's tables; false when the call's ID matches no record, which

@@ -587,6 +587,21 @@ TEST_F(TableTest, TheIndexColumnFollowsTheIndexUnderAnySpelling) {
   }
 }
 
+// The same index given again follows a master that moved without telling
+// (its controls disabled): a view's opening links its tables anew this way
+// and sets the same master source and fields only when they differ.
+TEST_F(TableTest, TheSameIndexAgainCatchesUpWithAMasterThatMovedWithoutTelling) {
+  bel.open();
+  link_lines();
+  lines.open();
+  ASSERT_EQ(visible(lines), (Texts{"a1", "a2", "a3"}));
+  bel.disable_controls();
+  bel.next();  // ID 2
+  lines.set_index_name("INDEX_VERLIEZEN");
+  EXPECT_EQ(visible(lines), (Texts{"b1"}));
+  bel.enable_controls();
+}
+
 TEST_F(TableTest, FindKeyInPrimaryIndex) {
   bel.open();
   EXPECT_TRUE(bel.find_key(3));
