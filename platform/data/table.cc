@@ -263,12 +263,18 @@ bool Table::find_key(const Value& key) {
     } else if (on_link_field && still_at_first()) {
       found = true;
     } else {
-      std::string here = positioned_ ? cursor_->bookmark() : std::string();
+      // Where the search finds nothing the cursor goes back: to the first
+      // visible row found again when it stood there (a search straight
+      // after the opening), otherwise by a bookmark taken now.
+      const bool from_first = still_at_first();
+      std::string here = positioned_ && !from_first ? cursor_->bookmark() : std::string();
       forget_first();
       found = !link_blocks_all_ && cursor_->seek(k);
       while (found && !visible_here()) found = cursor_->next() && cursor_->current_record().get(col) == k;
       if (found) {
         positioned_ = true;
+      } else if (from_first) {
+        do_first();
       } else if (!here.empty()) {
         cursor_->go_to(here);
       }

@@ -604,6 +604,10 @@ TEST_F(TableTest, TheSameIndexAgainCatchesUpWithAMasterThatMovedWithoutTelling) 
 
 TEST_F(TableTest, FindKeyInPrimaryIndex) {
   bel.open();
+  EXPECT_FALSE(bel.find_key(99));  // from the first row: back on it
+  EXPECT_EQ(bel.field_by_name("CORRESP_NAAM")->as_text(), "Jansen");
+  bel.next();
+  EXPECT_EQ(bel.field_by_name("CORRESP_NAAM")->as_text(), "Pietersen");
   EXPECT_TRUE(bel.find_key(3));
   EXPECT_EQ(bel.field_by_name("CORRESP_NAAM")->as_text(), "Leeg");
   EXPECT_FALSE(bel.find_key(99));
