@@ -239,6 +239,12 @@ void Table::fill_new_row(Record& row) {
 
 // --- search ----------------------------------------------------------------
 
+namespace {
+bool whole_number(engine::FieldType t) {
+  return t == engine::FieldType::Short || t == engine::FieldType::Long || t == engine::FieldType::AutoInc;
+}
+}  // namespace
+
 bool Table::find_key(const Value& key) {
   check_active();
   check_browse_mode();
@@ -256,8 +262,10 @@ bool Table::find_key(const Value& key) {
     // value: a search for another value finds none, and one for that value
     // finds the first visible row, where the cursor still stands when it has
     // not moved and the table has not changed since do_first() found it (the
-    // totals row looked for straight after the opening).
-    const bool on_link_field = link_applied_ && !link_blocks_all_ && link_column_ == col;
+    // totals row looked for straight after the opening). Only for whole
+    // numbers, which the index orders exactly as they compare; text keys the
+    // index may order without regard to case.
+    const bool on_link_field = link_applied_ && !link_blocks_all_ && link_column_ == col && whole_number(f.type);
     if (on_link_field && !(k == link_value_)) {
       found = false;
     } else if (on_link_field && still_at_first()) {
