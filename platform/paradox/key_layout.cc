@@ -6,18 +6,6 @@
 
 namespace paradox {
 
-uint8_t fold_1252(uint8_t c) {
-  if (c >= 'a' && c <= 'z') return static_cast<uint8_t>(c - 32);
-  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<uint8_t>(c - 32);
-  switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
-  }
-}
-
 KeyLayout::KeyLayout(const std::vector<FieldDesc>& fields, int key_fields, int fold_fields) {
   for (int i = 0; i < key_fields && i < static_cast<int>(fields.size()); ++i) {
     KeyPart part{fields[i].offset, fields[i].width, i < fold_fields && fields[i].code == kAlpha};
@@ -43,9 +31,13 @@ int KeyLayout::compare_parts(const uint8_t* a, const uint8_t* b, size_t n) const
   for (size_t i = 0; i < n && i < parts_.size(); ++i) {
     const KeyPart& p = parts_[i];
     if (p.fold_case) {
+      const uint8_t* x = a + p.offset;
+      const uint8_t* y = b + p.offset;
       for (int k = 0; k < p.width; ++k) {
-        uint8_t x = fold_1252(a[p.offset + k]), y = fold_1252(b[p.offset + k]);
-        if (x != y) return x < y ? -1 : 1;
+        // Equal bytes are equal folded too; only the first difference is folded.
+        if (x[k] == y[k]) continue;
+        const uint8_t fx = kFold1252[x[k]], fy = kFold1252[y[k]];
+        if (fx != fy) return fx < fy ? -1 : 1;
       }
     } else {
       int c = std::memcmp(a + p.offset, b + p.offset, p.width);

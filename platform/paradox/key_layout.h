@@ -2,6 +2,7 @@
 // How the key of a record is compared: the leading fields of the record, each
 // compared byte by byte (the field encodings sort that way), alpha fields of a
 // case-insensitive index after folding Windows-1252 letters to upper case.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -50,7 +51,25 @@ class KeyLayout {
   bool plain_ = true;  // unfolded parts side by side from offset 0
 };
 
+// The upper-case counterpart of every Windows-1252 byte, worked out at
+// compile time: a key comparison folds each byte with one table look-up.
+constexpr std::array<uint8_t, 256> fold_1252_table() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    int u = c;
+    if (c >= 'a' && c <= 'z') u = c - 32;
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) u = c - 32;
+    if (c == 0x9A) u = 0x8A;
+    if (c == 0x9C) u = 0x8C;
+    if (c == 0x9E) u = 0x8E;
+    if (c == 0xFF) u = 0x9F;
+    t[c] = static_cast<uint8_t>(u);
+  }
+  return t;
+}
+inline constexpr std::array<uint8_t, 256> kFold1252 = fold_1252_table();
+
 // Upper-case counterpart of a Windows-1252 byte.
-uint8_t fold_1252(uint8_t c);
+inline uint8_t fold_1252(uint8_t c) { return kFold1252[c]; }
 
 }  // namespace paradox

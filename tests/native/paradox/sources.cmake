@@ -4,4 +4,5 @@
 set(vz_paradox_test_sources
   ${CMAKE_CURRENT_LIST_DIR}/field_codec_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/file_header_test.cc
+  ${CMAKE_CURRENT_LIST_DIR}/key_layout_test.cc
   ${CMAKE_CURRENT_LIST_DIR}/record_file_test.cc)
