@@ -167,13 +167,18 @@ int RecordFile::index_capacity() const {
 }
 
 BlockPtr RecordFile::data_block(uint32_t n, int* count) {
+  checked_block(n, count);
+  return last_block_.block;
+}
+
+const Block& RecordFile::checked_block(uint32_t n, int* count) {
   // The block asked for last, already checked, while neither this file's
   // records nor the pager's blocks changed: a walk asks for the same block
   // at each step and each read.
   if (n == last_block_.n && n != 0 && last_block_.generation == generation_ &&
       last_block_.changes == data_->changes()) {
     if (count) *count = last_block_.count;
-    return last_block_.block;
+    return *last_block_.block;
   }
   if (n == 0 || n > header_.file_blocks) damaged("block " + std::to_string(n) + " outside the file");
   BlockPtr b = data_->read(n);
@@ -182,8 +187,8 @@ BlockPtr RecordFile::data_block(uint32_t n, int* count) {
   if (block_next(*b) > header_.file_blocks || block_prev(*b) > header_.file_blocks)
     damaged("block " + std::to_string(n) + " links outside the file");
   if (count) *count = c;
-  last_block_ = LastBlock{n, generation_, data_->changes(), b, c};
-  return b;
+  last_block_ = LastBlock{n, generation_, data_->changes(), std::move(b), c};
+  return *last_block_.block;
 }
 
 BlockPtr RecordFile::index_block(uint32_t n, int* count) {
@@ -621,13 +626,15 @@ bool RecordFile::next(Slot& slot) {
   const Slot from = slot;
   const int rs = header_.record_size;
   int count = 0;
-  BlockPtr b = data_block(slot.block, &count);
+  const Block& here = checked_block(slot.block, &count);
   if (slot.index + 1 < count) {
-    if (slot.index >= 0) check_order_in_block(slot.block, *b, slot.index);
+    if (slot.index >= 0) check_order_in_block(slot.block, here, slot.index);
     ++slot.index;
     walk_stepped(from, slot, true, true);
     return true;
   }
+  // Held while the chain is followed, which reads other blocks.
+  const BlockPtr b = last_block_.block;
   const uint8_t* before = (slot.index >= 0 && slot.index < count) ? record_at(*b, slot.index, rs) : nullptr;
   uint32_t at = slot.block;
   uint32_t n = block_next(*b);
@@ -657,13 +664,15 @@ bool RecordFile::prior(Slot& slot) {
   const Slot from = slot;
   const int rs = header_.record_size;
   int count = 0;
-  BlockPtr b = data_block(slot.block, &count);
+  const Block& here = checked_block(slot.block, &count);
   if (slot.index > 0) {
-    if (slot.index < count) check_order_in_block(slot.block, *b, slot.index - 1);
+    if (slot.index < count) check_order_in_block(slot.block, here, slot.index - 1);
     --slot.index;
     walk_stepped(from, slot, false, true);
     return true;
   }
+  // Held while the chain is followed, which reads other blocks.
+  const BlockPtr b = last_block_.block;
   const uint8_t* after = (slot.index == 0 && count > 0) ? record_at(*b, 0, rs) : nullptr;
   uint32_t at = slot.block;
   uint32_t n = block_prev(*b);
@@ -694,11 +703,15 @@ Bytes RecordFile::read(const Slot& slot) {
 }
 
 void RecordFile::read_into(const Slot& slot, Bytes& out) {
-  int count = 0;
-  BlockPtr b = data_block(slot.block, &count);
-  if (slot.index < 0 || slot.index >= count) damaged("record outside its block");
-  const uint8_t* r = record_at(*b, slot.index, header_.record_size);
+  const uint8_t* r = record_in_block(slot);
   out.assign(r, r + header_.record_size);
+}
+
+const uint8_t* RecordFile::record_in_block(const Slot& slot) {
+  int count = 0;
+  const Block& b = checked_block(slot.block, &count);
+  if (slot.index < 0 || slot.index >= count) damaged("record outside its block");
+  return b.data() + kBlockHeader + static_cast<size_t>(slot.index) * header_.record_size;
 }
 
 Slot RecordFile::lower_bound(const uint8_t* key, size_t n) {
@@ -762,7 +775,7 @@ Slot RecordFile::find(const uint8_t* key) {
 Slot RecordFile::find_in_block(uint32_t block, const uint8_t* key, Bytes* record) {
   if (!index_ || block == 0 || block > header_.file_blocks) return {};
   int count = 0;
-  BlockPtr b = data_block(block, &count);
+  Block& b = const_cast<Block&>(checked_block(block, &count));
   const int rs = header_.record_size;
   // A walk through a secondary index usually asks for the records of a
   // block one after another: the place after the last one found is tried
@@ -771,7 +784,7 @@ Slot RecordFile::find_in_block(uint32_t block, const uint8_t* key, Bytes* record
   if (last_found_.block == block) {
     for (int guess : {last_found_.index + 1, last_found_.index}) {
       if (guess < 0 || guess >= count) continue;
-      const uint8_t* r = record_at(*b, guess, rs);
+      const uint8_t* r = record_at(b, guess, rs);
       if (key_.compare(r, key) != 0) continue;
       if (record) record->assign(r, r + rs);
       last_found_.index = guess;
@@ -781,7 +794,7 @@ Slot RecordFile::find_in_block(uint32_t block, const uint8_t* key, Bytes* record
   int lo = 0, hi = count;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    const uint8_t* r = record_at(*b, mid, rs);
+    const uint8_t* r = record_at(b, mid, rs);
     int c = key_.compare(r, key);
     if (c == 0) {
       if (record) record->assign(r, r + rs);
@@ -800,9 +813,9 @@ bool RecordFile::holds(const Slot& slot, const Bytes& record) {
   if (!slot.valid() || slot.block > header_.file_blocks || slot.index < 0) return false;
   if (record.size() != static_cast<size_t>(header_.record_size)) return false;
   int count = 0;
-  BlockPtr b = data_block(slot.block, &count);
+  Block& b = const_cast<Block&>(checked_block(slot.block, &count));
   if (slot.index >= count) return false;
-  return std::memcmp(record_at(*b, slot.index, header_.record_size), record.data(), record.size()) == 0;
+  return std::memcmp(record_at(b, slot.index, header_.record_size), record.data(), record.size()) == 0;
 }
 
 Slot RecordFile::append_unkeyed(const Bytes& record) {

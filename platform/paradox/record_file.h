@@ -85,6 +85,10 @@ class RecordFile {
   // The same into a buffer the caller keeps (no allocation once it has the
   // record's size), for a walk that reads one record after another.
   void read_into(const Slot& slot, Bytes& out);
+  // The record in its block, lent without a copy: valid until the next call
+  // of any other function of this file (a step, a read, a search, a change),
+  // which may put that block out.
+  const uint8_t* record_in_block(const Slot& slot);
 
   // Keyed files: the first record whose first n key parts are >= key (which
   // holds at least those parts' bytes); an invalid slot when there is none.
@@ -166,6 +170,9 @@ class RecordFile {
   int index_capacity() const;
   int index_record_size() const { return key_.width() + 6; }
   BlockPtr data_block(uint32_t n, int* count);
+  // The same without sharing the block: valid until the next block of this
+  // file is asked for (the file keeps the one it checked last).
+  const Block& checked_block(uint32_t n, int* count);
   BlockPtr index_block(uint32_t n, int* count);
   // The entries of an index block as stored, one index record after another.
   Bytes index_entries(uint32_t n);
