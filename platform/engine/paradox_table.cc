@@ -610,8 +610,6 @@ const std::string& ParadoxTable::index_display_name(int index) const {
   return index < 0 ? primary : secondaries_[index].def.name;
 }
 
-paradox::RecordFile& ParadoxTable::order_file(int index) { return index < 0 ? *data_ : *secondaries_[index].file; }
-
 Bytes ParadoxTable::primary_key(const Bytes& record) const {
   return Bytes(record.begin(), record.begin() + data_->key().width());
 }
@@ -656,11 +654,13 @@ void ParadoxTable::read_record(int index, const Bytes& entry, Bytes& out) {
 
 Bytes ParadoxTable::first_field_key(int index, const Value& value) const {
   const int field = index < 0 ? 0 : secondaries_[index].fields[0];
-  Record r = Record::blank(schema_);
-  r.set(field, value);
+  // The value is encoded by a record kept for this: set() writes the whole
+  // field, so nothing of an earlier key stays in it.
+  if (!key_record_) key_record_ = Record::blank(schema_);
+  key_record_->set(field, value);
   const auto& f = data_->fields()[field];
   Bytes key(index < 0 ? data_->key().width() : secondaries_[index].file->key().width(), 0);
-  std::copy(r.bytes().begin() + f.offset, r.bytes().begin() + f.offset + f.width, key.begin());
+  std::copy(key_record_->bytes().begin() + f.offset, key_record_->bytes().begin() + f.offset + f.width, key.begin());
   return key;
 }
 
@@ -817,6 +817,14 @@ void ParadoxTable::remove(const Bytes& record, const paradox::Slot& where) {
     auto& file = *secondaries_[i].file;
     file.erase(file.find(entries[i].data()));
   }
+}
+
+bool ParadoxTable::save_pending() const {
+  if (!data_) return false;
+  if (undo_pending_ || writing_ || data_->dirty()) return true;
+  for (const Secondary& s : secondaries_)
+    if (s.file->dirty()) return true;
+  return false;
 }
 
 void ParadoxTable::save() {

@@ -34,11 +34,13 @@
 // go of before the thread waits for any lock, so it is never held by a
 // process that waits.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/engine/lock_file.h"
+#include "platform/engine/record.h"
 #include "platform/engine/table.h"
 #include "platform/engine/value.h"
 #include "platform/paradox/record_file.h"
@@ -73,7 +75,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   const std::string& index_display_name(int index) const;
   // The file that gives the order of an index: the data itself or the
   // secondary index's entries.
-  paradox::RecordFile& order_file(int index);
+  paradox::RecordFile& order_file(int index) { return index < 0 ? *data_ : *secondaries_[index].file; }
   bool keyed() const { return schema_->key_fields > 0; }
 
   // The entry of a record in the order of an index: for the primary order the
@@ -100,6 +102,10 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   // lock; throws base::DbError when they cannot be written (the files then
   // stay as they were; changes the files may already hold are taken back).
   void save();
+  // Whether save() has anything to do: a change to write, the writer lock
+  // to let go of, or a failed save's undo to finish. A cursor that only read
+  // closes without calling it.
+  bool save_pending() const;
   uint64_t generation() const { return generation_; }
   uint64_t change_count() override {
     return reading([&] { return generation_ + 1; });
@@ -210,6 +216,8 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   int walks_ = 0;  // open walks: a reader lock taken by a step is kept to their end
   bool walk_looked_ = false;  // the open walks' first step found the files as read
   bool kept_reader_ = false;  // listed by the thread's OneReadLockPerTable scope
+  // The record first_field_key() encodes a key's value in (no new record per search).
+  mutable std::optional<Record> key_record_;
   std::unique_ptr<Reading> view_;  // the outermost view's scope (last: it uses the lock)
 };
 

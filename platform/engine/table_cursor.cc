@@ -42,7 +42,7 @@ TableCursor::TableCursor(std::shared_ptr<ParadoxTable> table, int index)
 
 TableCursor::~TableCursor() {
   try {
-    table_->save();
+    if (table_->save_pending()) table_->save();
   } catch (...) {
     // Closing reports nothing; save_changes() gives the error code.
   }
