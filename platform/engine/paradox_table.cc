@@ -819,9 +819,25 @@ void ParadoxTable::remove(const Bytes& record, const paradox::Slot& where) {
   }
 }
 
+Bytes ParadoxTable::take_buffer() {
+  if (buffers_.empty()) return {};
+  Bytes b = std::move(buffers_.back());
+  buffers_.pop_back();
+  b.clear();
+  return b;
+}
+
+void ParadoxTable::give_buffer(Bytes&& buffer) {
+  // A few cursors of a table are open at once; more buffers would only be held.
+  constexpr size_t kKept = 16;
+  if (buffer.capacity() == 0 || buffers_.size() >= kKept) return;
+  buffers_.push_back(std::move(buffer));
+}
+
 bool ParadoxTable::save_pending() const {
   if (!data_) return false;
-  if (undo_pending_ || writing_ || data_->dirty()) return true;
+  // A statement that holds the writer lock lets go of it itself.
+  if (undo_pending_ || (writing_ && writer_holds_ == 0) || data_->dirty()) return true;
   for (const Secondary& s : secondaries_)
     if (s.file->dirty()) return true;
   return false;

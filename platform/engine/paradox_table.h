@@ -106,6 +106,12 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   // to let go of, or a failed save's undo to finish. A cursor that only read
   // closes without calling it.
   bool save_pending() const;
+
+  // Buffers of closed cursors (their records and entries), taken by the
+  // next cursors so that a cursor that reads a few rows allocates none.
+  // A buffer taken is empty; what it keeps is its capacity.
+  paradox::Bytes take_buffer();
+  void give_buffer(paradox::Bytes&& buffer);
   uint64_t generation() const { return generation_; }
   uint64_t change_count() override {
     return reading([&] { return generation_ + 1; });
@@ -218,6 +224,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   bool kept_reader_ = false;  // listed by the thread's OneReadLockPerTable scope
   // The record first_field_key() encodes a key's value in (no new record per search).
   mutable std::optional<Record> key_record_;
+  std::vector<paradox::Bytes> buffers_;  // see take_buffer()
   std::unique_ptr<Reading> view_;  // the outermost view's scope (last: it uses the lock)
 };
 

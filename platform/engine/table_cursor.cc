@@ -38,7 +38,11 @@ bool from_hex(const std::string& text, paradox::Bytes& out) {
 }  // namespace
 
 TableCursor::TableCursor(std::shared_ptr<ParadoxTable> table, int index)
-    : table_(std::move(table)), index_(index) {}
+    : table_(std::move(table)), index_(index) {
+  step_ = table_->take_buffer();
+  kept_.spare = table_->take_buffer();
+  kept_.entry = table_->take_buffer();
+}
 
 TableCursor::~TableCursor() {
   try {
@@ -46,6 +50,10 @@ TableCursor::~TableCursor() {
   } catch (...) {
     // Closing reports nothing; save_changes() gives the error code.
   }
+  table_->give_buffer(std::move(step_));
+  table_->give_buffer(std::move(kept_.spare));
+  table_->give_buffer(std::move(kept_.entry));
+  if (current_) table_->give_buffer(std::move(*current_));
 }
 
 const TableSchema& TableCursor::schema() const { return *table_->schema(); }
@@ -156,7 +164,7 @@ bool TableCursor::first() {
     if (!s.valid()) return false;
     // range_start() read the entry of a range into step_ already.
     if (!range_) order().read_into(s, step_);
-    if (!current_) current_.emplace();
+    if (!current_) current_.emplace(table_->take_buffer());
     current_->swap(step_);
     place_on(*current_, s);
     at_start_ = true;
@@ -274,8 +282,12 @@ const Record& TableCursor::current_record() const {
       table_->read_record(index_, entry, bytes);
     if (kept_.record && &kept_.record->schema() == table_->schema().get())
       kept_.record->swap_bytes(bytes);
-    else
-      kept_.record.emplace(table_->schema(), bytes);
+    else {
+      // The record takes the buffer just read; the next read goes into one
+      // of a closed cursor's.
+      kept_.record.emplace(table_->schema(), std::move(bytes));
+      bytes = table_->take_buffer();
+    }
     seen_reloads_ = table_->reloads();
     kept_.entry = *current_;
     kept_.order_generation = order().generation();
