@@ -17,12 +17,6 @@ KeyLayout::KeyLayout(const std::vector<FieldDesc>& fields, int key_fields, int f
   }
 }
 
-int KeyLayout::prefix_width(size_t n) const {
-  if (n == 0) return 0;
-  const KeyPart& p = parts_[n - 1];
-  return p.offset + p.width;
-}
-
 int KeyLayout::compare_parts(const uint8_t* a, const uint8_t* b, size_t n) const {
   if (plain_) {
     const int c = std::memcmp(a, b, n >= parts_.size() ? width_ : prefix_width(n));

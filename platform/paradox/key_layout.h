@@ -26,18 +26,23 @@ class KeyLayout {
 
   size_t parts() const { return parts_.size(); }
   int width() const { return width_; }            // bytes of the whole key
-  int prefix_width(size_t n) const;               // bytes of the first n parts
+  // bytes of the first n parts
+  int prefix_width(size_t n) const {
+    if (n == 0) return 0;
+    const KeyPart& p = parts_[n < parts_.size() ? n - 1 : parts_.size() - 1];
+    return p.offset + p.width;
+  }
   // <0, 0, >0 as a sorts before, with or after b on their first n parts.
   int compare(const uint8_t* a, const uint8_t* b, size_t n) const {
-    // A whole key of at most eight bytes that compares as one run of bytes
-    // (a number key, the usual primary key) compares as one number.
-    if (plain_ && width_ <= 8 && n >= parts_.size()) {
-      uint64_t x = 0, y = 0;
-      for (int i = 0; i < width_; ++i) {
-        x = (x << 8) | a[i];
-        y = (y << 8) | b[i];
+    // Parts that compare as one run of bytes of at most eight (a number
+    // key, the usual primary key, or the number field a secondary index
+    // starts with) compare as one number, read at once.
+    if (plain_) {
+      const int w = n >= parts_.size() ? width_ : prefix_width(n);
+      if (w <= 8) {
+        const uint64_t x = big_endian(a, w), y = big_endian(b, w);
+        return x < y ? -1 : (x > y ? 1 : 0);
       }
-      return x < y ? -1 : (x > y ? 1 : 0);
     }
     return compare_parts(a, b, n);
   }
@@ -45,6 +50,23 @@ class KeyLayout {
 
  private:
   int compare_parts(const uint8_t* a, const uint8_t* b, size_t n) const;
+  // The first w (at most 8) bytes as one big-endian number.
+  static uint64_t big_endian(const uint8_t* p, int w) {
+    switch (w) {
+      case 2: return (uint64_t{p[0]} << 8) | p[1];
+      case 4: return (uint64_t{p[0]} << 24) | (uint64_t{p[1]} << 16) | (uint64_t{p[2]} << 8) | p[3];
+      case 8: {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+        return v;
+      }
+      default: {
+        uint64_t v = 0;
+        for (int i = 0; i < w; ++i) v = (v << 8) | p[i];
+        return v;
+      }
+    }
+  }
 
   std::vector<KeyPart> parts_;
   int width_ = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/paradox/field_codec.h"
 #include "platform/paradox/key_layout.h"
@@ -64,6 +65,41 @@ TEST(KeyLayout, FoldedAlphaPartsCompareWithoutRegardToCaseAndPlainOnesByTheirByt
       const Bytes a2 = key(c.a, 2);
       EXPECT_EQ(sign(folded.compare(a2.data(), b.data())), 1);
       EXPECT_EQ(folded.compare(a2.data(), b.data(), 1), 0);
+    }
+  }
+}
+
+// A key of number fields (ID, NR: a secondary index's entry) compares as one
+// run of bytes, whole or on its first part.
+TEST(KeyLayout, NumberKeysCompareByValueWholeAndOnTheirFirstPart) {
+  std::vector<FieldDesc> fields(3);
+  const uint8_t codes[] = {kLong, kLong, kShort};
+  for (int i = 0; i < 3; ++i) {
+    fields[i].code = codes[i];
+    fields[i].size = fields[i].width = i < 2 ? 4 : 2;
+    fields[i].offset = i * 4;
+  }
+  struct Case {
+    int32_t id_a, nr_a, id_b, nr_b;
+  };
+  const Case cases[] = {{1, 1, 1, 1},     {1, 2, 1, 1},         {2, 1, 1, 9},       {-1, 5, 1, 5},
+                        {-300, 0, -2, 0}, {256, 0, 255, 70000}, {65536, 1, 65535, 2}, {0x7FFFFFFF, 0, -0x7FFFFFFF, 0}};
+  for (int key_fields : {2, 3}) {
+    const KeyLayout layout(fields, key_fields);
+    for (const Case& c : cases) {
+      Bytes a(10, 0), b(10, 0);
+      encode_long(c.id_a, a.data());
+      encode_long(c.nr_a, a.data() + 4);
+      encode_long(c.id_b, b.data());
+      encode_long(c.nr_b, b.data() + 4);
+      SCOPED_TRACE(std::to_string(c.id_a) + "," + std::to_string(c.nr_a) + " / " + std::to_string(c.id_b) + "," +
+                   std::to_string(c.nr_b));
+      const int by_id = c.id_a < c.id_b ? -1 : (c.id_a > c.id_b ? 1 : 0);
+      const int whole = by_id != 0 ? by_id : (c.nr_a < c.nr_b ? -1 : (c.nr_a > c.nr_b ? 1 : 0));
+      EXPECT_EQ(sign(layout.compare(a.data(), b.data(), 1)), by_id);
+      EXPECT_EQ(sign(layout.compare(a.data(), b.data(), 2)), whole);
+      EXPECT_EQ(sign(layout.compare(a.data(), b.data())), whole);
+      EXPECT_EQ(sign(layout.compare(b.data(), a.data(), 1)), -by_id);
     }
   }
 }
