@@ -715,6 +715,28 @@ const uint8_t* RecordFile::record_in_block(const Slot& slot) {
 }
 
 Slot RecordFile::lower_bound(const uint8_t* key, size_t n) {
+  // The same search again while neither the records nor any block of the
+  // two files changed (a change, a discard or a reload moves these on)
+  // lands where the last one did: every block on its path was checked then.
+  const size_t width = static_cast<size_t>(key_.prefix_width(n));
+  LastBound& known = last_bound_;
+  if (known.asked && known.n == n && known.generation == generation_ && known.data_changes == data_->changes() &&
+      known.index_changes == (index_ ? index_->changes() : 0) && known.key.size() == width &&
+      std::memcmp(known.key.data(), key, width) == 0)
+    return known.slot;
+  known.asked = false;
+  const Slot found = search_lower_bound(key, n);
+  known.key.assign(key, key + width);
+  known.n = n;
+  known.generation = generation_;
+  known.data_changes = data_->changes();
+  known.index_changes = index_ ? index_->changes() : 0;
+  known.slot = found;
+  known.asked = true;
+  return found;
+}
+
+Slot RecordFile::search_lower_bound(const uint8_t* key, size_t n) {
   // A search only needs where it landed; the path goes into a kept buffer.
   uint32_t block = descend(key, n, true, search_path_);
   if (block == 0) return {};

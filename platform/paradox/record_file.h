@@ -240,6 +240,19 @@ class RecordFile {
   };
   std::array<IndexSum, 8> index_sums_{};
   size_t next_index_sum_ = 0;
+  Slot search_lower_bound(const uint8_t* key, size_t n);
+  // The last lower_bound(): its key and where it landed, with what that was
+  // found under.
+  struct LastBound {
+    bool asked = false;
+    Bytes key;
+    size_t n = 0;
+    uint64_t generation = 0;
+    uint64_t data_changes = 0;
+    uint64_t index_changes = 0;
+    Slot slot;
+  };
+  LastBound last_bound_;
   std::vector<Step> search_path_;  // lower_bound()'s path, kept for its buffer
   Bytes bounds_[2];                 // descend()'s key bounds, kept for their buffers
 };

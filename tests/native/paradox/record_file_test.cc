@@ -162,6 +162,60 @@ TEST(RecordFile, LowerBoundOnTheFirstKeyFieldFindsTheFirstOfEqualKeys) {
   }
 }
 
+// The same search asked again (a range set, then sought, then set again)
+// must land where the file says now, after any change in between: through
+// this file, dropped, or saved by another program and read in again.
+TEST(RecordFile, TheSameSearchAgainFollowsEveryChangeBetweenTheTwo) {
+  enum class Change { None, InsertBefore, EraseFound, Overwrite, DiscardInsert, SavedElsewhere };
+  struct Case {
+    Change change;
+    Key expected;  // the first record of "m" after the change
+  };
+  const Case cases[] = {{Change::None, {"m", 10}},         {Change::InsertBefore, {"m", 5}},
+                        {Change::EraseFound, {"m", 11}},   {Change::Overwrite, {"m", 10}},
+                        {Change::DiscardInsert, {"m", 10}}, {Change::SavedElsewhere, {"m", 3}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.change));
+    TempFiles tmp;
+    {
+      auto writer = RecordFile::create(tmp.path("Wide.db"), tmp.path("Wide.PX"), wide_key_header(), "Wide.db");
+      for (int nr = 10; nr < 40; ++nr)
+        for (const char* name : {"a", "m", "z"}) writer->insert(make_record({name, nr}, nr));
+      writer->flush();
+    }
+    auto file = RecordFile::open(tmp.path("Wide.db"), tmp.path("Wide.PX"), "Wide.db");
+    const Bytes probe = make_record({"m", 0}, 0);
+    Slot s = file->lower_bound(probe.data(), 1);
+    ASSERT_TRUE(s.valid());
+    ASSERT_EQ(key_of(file->read(s)), (Key{"m", 10}));
+    switch (c.change) {
+      case Change::None: break;
+      case Change::InsertBefore: file->insert(make_record({"m", 5}, 5)); break;
+      case Change::EraseFound: file->erase(s); break;
+      case Change::Overwrite: file->overwrite(s, make_record({"m", 10}, -1)); break;
+      case Change::DiscardInsert:
+        file->insert(make_record({"m", 4}, 4));
+        ASSERT_EQ(key_of(file->read(file->lower_bound(probe.data(), 1))), (Key{"m", 4}));
+        file->discard();
+        break;
+      case Change::SavedElsewhere: {
+        auto other = RecordFile::open(tmp.path("Wide.db"), tmp.path("Wide.PX"), "Wide.db");
+        other->insert(make_record({"m", 3}, 3));
+        other->flush();
+        file->reload();
+        break;
+      }
+    }
+    s = file->lower_bound(probe.data(), 1);
+    ASSERT_TRUE(s.valid());
+    const Bytes r = file->read(s);
+    EXPECT_EQ(key_of(r), c.expected);
+    if (c.change == Change::Overwrite) EXPECT_EQ(decode_long(r.data() + 154), -1);
+    // The search by the whole key agrees.
+    EXPECT_EQ(file->find(make_record(c.expected, 0).data()), s);
+  }
+}
+
 TEST(RecordFile, ASearchReadsTheBlocksOnItsPathNotTheTable) {
   TempFiles tmp;
   {
