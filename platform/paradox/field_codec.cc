@@ -15,24 +15,6 @@ bool is_known_field_code(uint8_t code) {
   }
 }
 
-int field_width(uint8_t code, uint8_t size) {
-  switch (code) {
-    case kShort: return size == 2 ? 2 : 0;
-    case kLong: case kDate: case kTime: case kAutoInc: return size == 4 ? 4 : 0;
-    case kMoney: case kNumber: case kTimestamp: return size == 8 ? 8 : 0;
-    case kLogical: return size == 1 ? 1 : 0;
-    case kBcd: return size <= 32 ? 17 : 0;
-    case kMemo: case kBlob: case kFmtMemo: case kOle: case kGraphic: return size >= 10 ? size : 0;
-    default: return size;  // alpha, bytes and codes we carry without knowing them
-  }
-}
-
-bool is_blank(const uint8_t* p, int width) {
-  for (int i = 0; i < width; ++i)
-    if (p[i] != 0) return false;
-  return true;
-}
-
 static void put_be(uint64_t v, uint8_t* out, int n) {
   for (int i = n - 1; i >= 0; --i) {
     out[i] = static_cast<uint8_t>(v);
@@ -40,18 +22,8 @@ static void put_be(uint64_t v, uint8_t* out, int n) {
   }
 }
 
-static uint64_t get_be(const uint8_t* in, int n) {
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 8) | in[i];
-  return v;
-}
-
 void encode_short(int16_t v, uint8_t* out) { put_be(static_cast<uint16_t>(v) ^ 0x8000u, out, 2); }
-int16_t decode_short(const uint8_t* in) { return static_cast<int16_t>(get_be(in, 2) ^ 0x8000u); }
 void encode_long(int32_t v, uint8_t* out) { put_be(static_cast<uint32_t>(v) ^ 0x80000000u, out, 4); }
-int32_t decode_long(const uint8_t* in) {
-  return static_cast<int32_t>(static_cast<uint32_t>(get_be(in, 4)) ^ 0x80000000u);
-}
 
 void encode_double(double v, uint8_t* out) {
   uint64_t bits;
@@ -59,15 +31,6 @@ void encode_double(double v, uint8_t* out) {
   const uint64_t sign = 1ull << 63;
   bits = (bits & sign) ? ~bits : (bits ^ sign);
   put_be(bits, out, 8);
-}
-
-double decode_double(const uint8_t* in) {
-  uint64_t bits = get_be(in, 8);
-  const uint64_t sign = 1ull << 63;
-  bits = (bits & sign) ? (bits ^ sign) : ~bits;
-  double v;
-  std::memcpy(&v, &bits, 8);
-  return v;
 }
 
 void encode_logical(bool v, uint8_t* out) { out[0] = v ? 0x81 : 0x80; }

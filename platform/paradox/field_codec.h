@@ -8,6 +8,7 @@
 // fields are Windows-1252 bytes padded with zeros. Logical is 80 (false) or
 // 81 (true). Blank is all zeros for every type.
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace paradox {
@@ -37,16 +38,43 @@ enum FieldCode : uint8_t {
 bool is_known_field_code(uint8_t code);
 // Bytes the field takes in a record: its descriptor size, except BCD (17).
 // Returns 0 when the code/size pair is impossible (e.g. a long of size 3).
-int field_width(uint8_t code, uint8_t size);
+inline int field_width(uint8_t code, uint8_t size) {
+  switch (code) {
+    case kShort: return size == 2 ? 2 : 0;
+    case kLong: case kDate: case kTime: case kAutoInc: return size == 4 ? 4 : 0;
+    case kMoney: case kNumber: case kTimestamp: return size == 8 ? 8 : 0;
+    case kLogical: return size == 1 ? 1 : 0;
+    case kBcd: return size <= 32 ? 17 : 0;
+    case kMemo: case kBlob: case kFmtMemo: case kOle: case kGraphic: return size >= 10 ? size : 0;
+    default: return size;  // alpha, bytes and codes we carry without knowing them
+  }
+}
 
-bool is_blank(const uint8_t* p, int width);
+inline bool is_blank(const uint8_t* p, int width) {
+  for (int i = 0; i < width; ++i)
+    if (p[i] != 0) return false;
+  return true;
+}
 
 void encode_short(int16_t v, uint8_t* out);
-int16_t decode_short(const uint8_t* in);
+inline int16_t decode_short(const uint8_t* in) {
+  return static_cast<int16_t>(((static_cast<unsigned>(in[0]) << 8) | in[1]) ^ 0x8000u);
+}
 void encode_long(int32_t v, uint8_t* out);
-int32_t decode_long(const uint8_t* in);
+inline int32_t decode_long(const uint8_t* in) {
+  const uint32_t v = (uint32_t{in[0]} << 24) | (uint32_t{in[1]} << 16) | (uint32_t{in[2]} << 8) | in[3];
+  return static_cast<int32_t>(v ^ 0x80000000u);
+}
 void encode_double(double v, uint8_t* out);
-double decode_double(const uint8_t* in);
+inline double decode_double(const uint8_t* in) {
+  uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits = (bits << 8) | in[i];
+  const uint64_t sign = 1ull << 63;
+  bits = (bits & sign) ? (bits ^ sign) : ~bits;
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
 void encode_logical(bool v, uint8_t* out);
 bool decode_logical(const uint8_t* in);
 // Writes text padded with zeros; returns false (writing nothing) when it is
