@@ -32,6 +32,10 @@ class KeyLayout {
     const KeyPart& p = parts_[n < parts_.size() ? n - 1 : parts_.size() - 1];
     return p.offset + p.width;
   }
+  // The width of the whole key when it compares as one big-endian number
+  // (plain parts of at most eight bytes in all), 0 otherwise: a search for
+  // one key turns it into that number once.
+  int number_width() const { return plain_ && width_ <= 8 ? width_ : 0; }
   // <0, 0, >0 as a sorts before, with or after b on their first n parts.
   int compare(const uint8_t* a, const uint8_t* b, size_t n) const {
     // Parts that compare as one run of bytes of at most eight (a number
@@ -48,8 +52,6 @@ class KeyLayout {
   }
   int compare(const uint8_t* a, const uint8_t* b) const { return compare(a, b, parts_.size()); }
 
- private:
-  int compare_parts(const uint8_t* a, const uint8_t* b, size_t n) const;
   // The first w (at most 8) bytes as one big-endian number.
   static uint64_t big_endian(const uint8_t* p, int w) {
     switch (w) {
@@ -67,6 +69,9 @@ class KeyLayout {
       }
     }
   }
+
+ private:
+  int compare_parts(const uint8_t* a, const uint8_t* b, size_t n) const;
 
   std::vector<KeyPart> parts_;
   int width_ = 0;

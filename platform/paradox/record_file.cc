@@ -799,30 +799,44 @@ Slot RecordFile::find_in_block(uint32_t block, const uint8_t* key, Bytes* record
   int count = 0;
   Block& b = const_cast<Block&>(checked_block(block, &count));
   const int rs = header_.record_size;
+  // A number key (the usual primary key) is read once, and each record's
+  // key compared with it as one number.
+  const int number_width = key_.number_width();
+  const uint64_t wanted = number_width ? KeyLayout::big_endian(key, number_width) : 0;
+  auto compare = [&](const uint8_t* r) {
+    if (!number_width) return key_.compare(r, key);
+    const uint64_t here = KeyLayout::big_endian(r, number_width);
+    return here < wanted ? -1 : (here > wanted ? 1 : 0);
+  };
+  auto found = [&](int i, const uint8_t* r) {
+    if (record) record->assign(r, r + rs);
+    last_found_ = Slot{block, i};
+    return last_found_;
+  };
   // A walk through a secondary index usually asks for the records of a
   // block one after another: the place after the last one found is tried
   // before the search. The key decides, so a guess that is off costs one
   // comparison and changes nothing.
+  int lo = 0, hi = count;
   if (last_found_.block == block) {
-    for (int guess : {last_found_.index + 1, last_found_.index}) {
-      if (guess < 0 || guess >= count) continue;
-      const uint8_t* r = record_at(b, guess, rs);
-      if (key_.compare(r, key) != 0) continue;
-      if (record) record->assign(r, r + rs);
-      last_found_.index = guess;
-      return Slot{block, guess};
+    const int after = last_found_.index + 1;
+    if (after >= 0 && after < count) {
+      const uint8_t* r = record_at(b, after, rs);
+      const int c = compare(r);
+      if (c == 0) return found(after, r);
+      // Further on (a walk that skipped records), or before: the search
+      // keeps to that side.
+      if (c < 0)
+        lo = after + 1;
+      else
+        hi = after;
     }
   }
-  int lo = 0, hi = count;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
     const uint8_t* r = record_at(b, mid, rs);
-    int c = key_.compare(r, key);
-    if (c == 0) {
-      if (record) record->assign(r, r + rs);
-      last_found_ = Slot{block, mid};
-      return Slot{block, mid};
-    }
+    const int c = compare(r);
+    if (c == 0) return found(mid, r);
     if (c < 0)
       lo = mid + 1;
     else
