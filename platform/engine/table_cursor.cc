@@ -41,7 +41,6 @@ TableCursor::TableCursor(std::shared_ptr<ParadoxTable> table, int index)
     : table_(std::move(table)), index_(index) {
   step_ = table_->take_buffer();
   kept_.spare = table_->take_buffer();
-  kept_.entry = table_->take_buffer();
 }
 
 TableCursor::~TableCursor() {
@@ -52,7 +51,6 @@ TableCursor::~TableCursor() {
   }
   table_->give_buffer(std::move(step_));
   table_->give_buffer(std::move(kept_.spare));
-  table_->give_buffer(std::move(kept_.entry));
   if (current_) table_->give_buffer(std::move(*current_));
 }
 
@@ -93,6 +91,7 @@ paradox::Slot TableCursor::current_slot() const {
 void TableCursor::place_on(const paradox::Bytes& entry, const paradox::Slot& slot) {
   pending_first_ = false;
   at_start_ = false;
+  ++moves_;
   if (!current_ || &*current_ != &entry) current_ = entry;
   slot_ = slot;
   slot_generation_ = order().generation();
@@ -289,7 +288,7 @@ const Record& TableCursor::current_record() const {
       bytes = table_->take_buffer();
     }
     seen_reloads_ = table_->reloads();
-    kept_.entry = *current_;
+    kept_.move = moves_;
     kept_.order_generation = order().generation();
     kept_.data_generation = table_->order_file(-1).generation();
     kept_.bookmark.clear();
@@ -299,7 +298,7 @@ const Record& TableCursor::current_record() const {
 
 bool TableCursor::kept_current() const {
   return current_ && kept_.record && kept_.order_generation == order().generation() &&
-         kept_.data_generation == table_->order_file(-1).generation() && kept_.entry == *current_;
+         kept_.data_generation == table_->order_file(-1).generation() && kept_.move == moves_;
 }
 
 std::string TableCursor::bookmark() const {

@@ -88,7 +88,7 @@ class TableCursor : public Cursor {
   // the data layer that ask for the same row again (is it visible, its
   // bookmark, its fields) take it from here instead of from the blocks.
   struct Kept {
-    paradox::Bytes entry;
+    uint64_t move = 0;  // the cursor's move it was read at (see moves_)
     uint64_t order_generation = 0;
     uint64_t data_generation = 0;
     std::optional<Record> record;
@@ -96,6 +96,9 @@ class TableCursor : public Cursor {
     std::string bookmark;  // empty until asked for
   };
   mutable Kept kept_;
+  // Counts the cursor's moves onto a record (place_on), so that kept_ tells
+  // whether it is the current record's without comparing entries.
+  uint64_t moves_ = 0;
   // first() placed the cursor on the first entry of its range while the
   // order file was at this generation: first() again finds it there.
   bool at_start_ = false;
