@@ -183,6 +183,51 @@ TEST_F(DamagedFiles, RecordsOutOfKeyOrderAreFound) {
   EXPECT_NE(read_everything(with("Verliezen.db", db)).find("key order"), std::string::npos);
 }
 
+// A walk over one declarant's lines fetches each line through its index
+// entry's block hint, without a walk over the whole table: a data block
+// whose record count was damaged is still reported there, never read as
+// fewer or other lines.
+TEST_F(DamagedFiles, ARangeWalkReportsADamagedDataBlock) {
+  struct Case {
+    const char* what;
+    int16_t last_offset;  // the block's "offset of its last record" as damaged
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a count beyond the block", 0x7FF0, "impossible record count"},
+      {"a count not on a record", 87 * 3 + 5, "impossible record count"},
+      {"a count of one record", 0, "out of date"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes db = originals_.at("Verliezen.db");
+    const size_t header_size = db[2] | (db[3] << 8);
+    // The second data block in the file.
+    const size_t at = header_size + 4096 + 4;
+    db[at] = static_cast<uint8_t>(c.last_offset & 0xFF);
+    db[at + 1] = static_cast<uint8_t>((c.last_offset >> 8) & 0xFF);
+    std::string error;
+    try {
+      auto t = Database::open_directory(with("Verliezen.db", db))->open_table("Verliezen");
+      auto walk = t->open_cursor("Index_Verliezen");
+      for (int id = 0; id < 9; ++id) {
+        walk->set_range(int64_t{id});
+        int lines = 0;
+        for (bool ok = walk->on_record(); ok; ok = walk->next()) {
+          EXPECT_EQ(walk->current_record().get(1).as_int(), id);
+          ++lines;
+        }
+        // Without the damage each declarant has 44 or 45 of the 400 lines.
+        EXPECT_GE(lines, 44) << id;
+      }
+    } catch (const base::DbError& e) {
+      error = e.what();
+    }
+    EXPECT_NE(error.find("Verliezen"), std::string::npos) << error;
+    EXPECT_NE(error.find(c.said), std::string::npos) << error;
+  }
+}
+
 // A walk over the whole table that meets fewer records than the header
 // holds (a data block's record count or chain link damaged) fails instead of
 // giving a part of the table, and the table then takes no change.

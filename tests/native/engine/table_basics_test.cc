@@ -189,6 +189,118 @@ TEST_F(HostTables, TheLentRecordIsTheCurrentOneAtEveryStep) {
   EXPECT_NE(error_of([&] { c->current_record(); }).find("deleted"), std::string::npos);
 }
 
+// A walk through an index range reads each row through its entry's block
+// hint and keeps the last row read: both must follow the table through any
+// change between two steps, made through another cursor, saved, or saved by
+// another table object over the same files.
+TEST_F(HostTables, AWalkThroughARangeFollowsEveryChangeBetweenItsSteps) {
+  struct Case {
+    const char* what;
+    // Changes the table while the walk stands on its fourth row; returns the
+    // amounts the walk must read from there on (the fourth row read again).
+    std::function<std::vector<double>(Table&, Cursor& walk)> change;
+  };
+  auto amounts_from = [](int nr) {
+    std::vector<double> v;
+    for (int i = nr; i <= 60; i += 2) v.push_back(i);
+    return v;
+  };
+  const int amount = 3;
+  std::string where;  // the case's directory
+  auto rewrite = [&](Cursor& c, double to) {
+    Record r = c.record();
+    r.set(amount, to);
+    c.update(r);
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [&](Table&, Cursor&) { return amounts_from(7); }},
+      {"a line inserted ahead",
+       [&](Table& t, Cursor&) {
+         auto w = t.open_cursor();
+         w->insert(loss_line(*w, 1, "nieuw", 1000, "1"));  // numbered last: ahead of the walk
+         auto v = amounts_from(7);
+         v.push_back(1000);
+         return v;
+       }},
+      {"the next line removed",
+       [&](Table& t, Cursor& walk) {
+         auto w = t.open_cursor("Index_Verliezen");
+         EXPECT_TRUE(w->go_to(walk.bookmark()));
+         EXPECT_TRUE(w->next());
+         w->remove();
+         auto v = amounts_from(7);
+         v.erase(v.begin() + 1);
+         return v;
+       }},
+      {"the current line overwritten",
+       [&](Table& t, Cursor& walk) {
+         auto w = t.open_cursor("Index_Verliezen");
+         EXPECT_TRUE(w->go_to(walk.bookmark()));
+         rewrite(*w, -7);
+         auto v = amounts_from(7);
+         v[0] = -7;
+         return v;
+       }},
+      {"lines ahead overwritten and saved",
+       [&](Table& t, Cursor& walk) {
+         auto w = t.open_cursor("Index_Verliezen");
+         EXPECT_TRUE(w->go_to(walk.bookmark()));
+         for (int i = 0; i < 3 && w->next(); ++i) rewrite(*w, -1.0 - i);
+         EXPECT_EQ(w->save_changes(), 0);
+         auto v = amounts_from(7);
+         for (int i = 0; i < 3; ++i) v[1 + i] = -1.0 - i;
+         return v;
+       }},
+      {"lines ahead changed and saved by another table object",
+       [&](Table&, Cursor& walk) {
+         auto other = Database::open_directory(where)->open_table("Verliezen");
+         auto w = other->open_cursor("Index_Verliezen");
+         EXPECT_TRUE(w->go_to(walk.bookmark()));
+         rewrite(*w, -70);
+         EXPECT_TRUE(w->next());
+         w->remove();
+         w->insert(loss_line(*w, 1, "elders", 2000, "1"));
+         EXPECT_EQ(w->save_changes(), 0);
+         auto v = amounts_from(7);
+         v[0] = -70;
+         v.erase(v.begin() + 1);
+         v.push_back(2000);
+         return v;
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TempDir dir;
+    auto db = Database::open_directory(dir.path());
+    create_host_tables(*db);
+    where = dir.path();
+    auto t = db->open_table("Verliezen");
+    {
+      auto w = t->open_cursor();
+      // Lines of declarants 1 and 2 in turn: a declarant's lines share blocks with the other's.
+      for (int i = 1; i <= 60; ++i) w->insert(loss_line(*w, 2 - i % 2, "regel " + std::to_string(i), i, "1"));
+      ASSERT_EQ(w->save_changes(), 0);
+    }
+    auto walk = t->open_cursor("Index_Verliezen");
+    walk->set_range(Value(int64_t{1}));
+    std::vector<double> before;
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0) ASSERT_TRUE(walk->next());
+      before.push_back(walk->current_record().get(amount).as_float());
+    }
+    EXPECT_EQ(before, (std::vector<double>{1, 3, 5, 7}));
+    const std::vector<double> expected = k.change(*t, *walk);
+    std::vector<double> after;
+    after.push_back(walk->current_record().get(amount).as_float());
+    while (walk->next()) {
+      const Record& lent = walk->current_record();
+      EXPECT_EQ(lent.get(1).as_int(), 1);
+      after.push_back(lent.get(amount).as_float());
+    }
+    EXPECT_EQ(after, expected);
+  }
+}
+
 // A cursor just opened stands on the first record in its order, whatever
 // is asked of it first; a search or a bookmark that finds nothing leaves it
 // there.
