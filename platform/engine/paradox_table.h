@@ -68,6 +68,8 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
 
   const std::string& name() const override { return name_; }
   std::shared_ptr<const TableSchema> schema() const override { return schema_; }
+  // The same without sharing it, for a reader that only looks (no count taken).
+  const TableSchema& schema_ref() const { return *schema_; }
   std::unique_ptr<Cursor> open_cursor(const std::string& index_name = "") override;
 
   // -1 for the primary order (empty name); throws for an unknown index.

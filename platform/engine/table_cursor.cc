@@ -54,7 +54,7 @@ TableCursor::~TableCursor() {
   if (current_) table_->give_buffer(std::move(*current_));
 }
 
-const TableSchema& TableCursor::schema() const { return *table_->schema(); }
+const TableSchema& TableCursor::schema() const { return table_->schema_ref(); }
 std::shared_ptr<const TableSchema> TableCursor::schema_ptr() const { return table_->schema(); }
 const std::string& TableCursor::index_name() const { return table_->index_display_name(index_); }
 paradox::RecordFile& TableCursor::order() const { return table_->order_file(index_); }
@@ -279,7 +279,7 @@ const Record& TableCursor::current_record() const {
       bytes.assign(entry.begin(), entry.end());
     else
       table_->read_record(index_, entry, bytes);
-    if (kept_.record && &kept_.record->schema() == table_->schema().get())
+    if (kept_.record && &kept_.record->schema() == &table_->schema_ref())
       kept_.record->swap_bytes(bytes);
     else {
       // The record takes the buffer just read; the next read goes into one
