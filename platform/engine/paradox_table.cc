@@ -378,20 +378,17 @@ ParadoxTable::~ParadoxTable() {
   // Closing the lock file lets go of every lock still held.
 }
 
-ParadoxTable::Reading::Reading(ParadoxTable& table, bool whole_view) : table_(table) {
-  ++table_.reading_depth_;
-  if (table_.reading_depth_ > 1 || table_.writing_ || !table_.lock_ || !table_.data_) return;
-  // While no other process saved since the files were read, blocks come from
-  // the cache without any lock; a block that must come from the file takes
-  // the reader lock first (before_disk_read). A walk's view takes it at once:
-  // one lock for all its steps, and no step can meet another process's save.
-  // A lock kept from an earlier step of a walk has shut saves out since the
-  // files were found as they were read (see before_disk_read).
-  if (table_.reading_ && !whole_view) return;
-  // A walk looks at the change counter at its first step only: its later
-  // steps read the same state of the files, and a block that must come from
-  // a file still looks again (before_disk_read).
-  if (table_.walk_looked_ && !whole_view) return;
+// While no other process saved since the files were read, blocks come from
+// the cache without any lock; a block that must come from the file takes
+// the reader lock first (before_disk_read). A walk's view takes it at once:
+// one lock for all its steps, and no step can meet another process's save.
+// A lock kept from an earlier step of a walk has shut saves out since the
+// files were found as they were read (see before_disk_read), so a scope
+// that finds one held looks no further. A walk looks at the change counter
+// at its first step only: its later steps read the same state of the files,
+// and a block that must come from a file still looks again
+// (before_disk_read).
+void ParadoxTable::Reading::look(bool whole_view) {
   try {
     if (whole_view) {
       table_.hold_reader_lock();
@@ -466,10 +463,6 @@ void ParadoxTable::end_walk() {
   if (walks_ == 0 || --walks_ > 0) return;
   walk_looked_ = false;
   if (reading_depth_ == 0 && reading_) end_reading();
-}
-
-ParadoxTable::Reading::~Reading() {
-  if (--table_.reading_depth_ == 0 && table_.reading_ && table_.walks_ == 0) table_.end_reading();
 }
 
 std::vector<paradox::RecordFile*> ParadoxTable::files() {

@@ -126,12 +126,22 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
    public:
     // whole_view: the scope of a walk, which takes the reader lock at once
     // rather than at the first block that must come from the file.
-    explicit Reading(ParadoxTable& table, bool whole_view = false);
-    ~Reading();
+    explicit Reading(ParadoxTable& table, bool whole_view = false) : table_(table) {
+      // Inside another scope, while writing, or while a lock kept or a walk's
+      // first look already stands for the files as read: nothing to look at.
+      if (++table_.reading_depth_ > 1 || table_.writing_ || !table_.lock_ || !table_.data_) return;
+      if (!whole_view && (table_.reading_ || table_.walk_looked_)) return;
+      look(whole_view);
+    }
+    ~Reading() {
+      if (--table_.reading_depth_ == 0 && table_.reading_ && table_.walks_ == 0) table_.end_reading();
+    }
     Reading(const Reading&) = delete;
     Reading& operator=(const Reading&) = delete;
 
    private:
+    // The outermost scope's look at the lock file (see the constructor's body).
+    void look(bool whole_view);
     ParadoxTable& table_;
   };
   // Runs one step of a cursor inside a Reading scope; the outermost step
