@@ -702,9 +702,19 @@ Bytes RecordFile::read(const Slot& slot) {
   return out;
 }
 
+namespace {
+// A walk reads one record after another into the same buffer: once it has
+// the record's size, the bytes are only copied over.
+void copy_record(const uint8_t* r, size_t n, Bytes& out) {
+  if (out.size() == n)
+    std::memcpy(out.data(), r, n);
+  else
+    out.assign(r, r + n);
+}
+}  // namespace
+
 void RecordFile::read_into(const Slot& slot, Bytes& out) {
-  const uint8_t* r = record_in_block(slot);
-  out.assign(r, r + header_.record_size);
+  copy_record(record_in_block(slot), header_.record_size, out);
 }
 
 const uint8_t* RecordFile::record_in_block(const Slot& slot) {
@@ -809,7 +819,7 @@ Slot RecordFile::find_in_block(uint32_t block, const uint8_t* key, Bytes* record
     return here < wanted ? -1 : (here > wanted ? 1 : 0);
   };
   auto found = [&](int i, const uint8_t* r) {
-    if (record) record->assign(r, r + rs);
+    if (record) copy_record(r, rs, *record);
     last_found_ = Slot{block, i};
     return last_found_;
   };
