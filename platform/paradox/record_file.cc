@@ -842,6 +842,23 @@ Slot RecordFile::find_in_block(uint32_t block, const uint8_t* key, Bytes* record
         hi = after;
     }
   }
+  // A number key of at most four bytes (an autoincrement NR: the records of
+  // a block mostly follow each other) is looked for first where it would lie
+  // if the keys between the block's first and last were evenly spread.
+  if (number_width > 0 && number_width <= 4 && hi - lo > 2) {
+    const uint64_t low = KeyLayout::big_endian(record_at(b, lo, rs), number_width);
+    const uint64_t high = KeyLayout::big_endian(record_at(b, hi - 1, rs), number_width);
+    if (low < wanted && wanted < high) {
+      const int guess = lo + static_cast<int>((wanted - low) * static_cast<uint64_t>(hi - 1 - lo) / (high - low));
+      const uint8_t* r = record_at(b, guess, rs);
+      const int c = compare(r);
+      if (c == 0) return found(guess, r);
+      if (c < 0)
+        lo = guess + 1;
+      else
+        hi = guess;
+    }
+  }
   while (lo < hi) {
     int mid = (lo + hi) / 2;
     const uint8_t* r = record_at(b, mid, rs);

@@ -3,11 +3,14 @@
 // and the index grows several levels deep.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
+#include <set>
 
 #include "platform/base/errors.h"
 #include "platform/paradox/field_codec.h"
@@ -325,6 +328,68 @@ TEST(RecordFile, FindInBlockFollowsTheFileThroughChangesBetweenFetches) {
     }
   }
   expect_same(*file, model);
+}
+
+// A number key (NR, an autoincrement) is looked for where it would lie if
+// the keys of the block were evenly spread, then searched: every key must be
+// found in its block however the keys are spread, and no key that is not
+// there.
+TEST(RecordFile, FindInBlockFindsEveryNumberKeyHoweverTheKeysAreSpread) {
+  FileHeader h;
+  h.file_type = kKeyedData;
+  h.block_code = 1;
+  h.key_fields = 1;
+  h.table_name = "Nr.db";
+  for (const char* name : {"NR", "WAARDE"}) {
+    FieldDesc f;
+    f.name = name;
+    f.code = kLong;
+    f.size = 4;
+    h.fields.push_back(f);
+  }
+  struct Case {
+    const char* what;
+    std::function<int32_t(int)> key;  // the i-th key, rising
+  };
+  const std::vector<Case> cases = {
+      {"one after another", [](int i) { return i + 1; }},
+      {"every third", [](int i) { return 3 * i + 2; }},
+      {"bunched with a far one after each bunch", [](int i) { return (i % 10 == 9) ? 100000 * (i + 1) : 100000 * (i / 10 * 10) + i; }},
+      {"squares", [](int i) { return i * i; }},
+      {"negative and positive", [](int i) { return -2000000 + 97 * i * i; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFiles tmp;
+    auto file = RecordFile::create(tmp.path("Nr.db"), tmp.path("Nr.PX"), h, "Nr.db");
+    std::set<int32_t> keys;
+    for (int i = 0; i < 400; ++i) {
+      Bytes r(8, 0);
+      encode_long(c.key(i), r.data());
+      encode_long(i, r.data() + 4);
+      file->insert(r);
+      keys.insert(c.key(i));
+    }
+    ASSERT_EQ(keys.size(), 400u);
+    // In no order, so that the place after the last one found is seldom it.
+    std::vector<int32_t> probes;
+    for (int32_t k : keys)
+      for (int32_t probe : {k - 1, k, k + 1}) probes.push_back(probe);
+    std::shuffle(probes.begin(), probes.end(), std::mt19937(11));
+    for (int32_t probe : probes) {
+      Bytes key(4, 0);
+      encode_long(probe, key.data());
+      const Slot where = file->find(key.data());
+      ASSERT_EQ(where.valid(), keys.count(probe) == 1) << probe;
+      // Its own block, and (for a key not there) the block the search led to.
+      const uint32_t block = where.valid() ? where.block : file->lower_bound(key.data(), 1).block;
+      if (block == 0) continue;
+      Bytes got;
+      const Slot hinted = file->find_in_block(block, key.data(), &got);
+      EXPECT_EQ(hinted, where) << probe;
+      if (hinted.valid()) EXPECT_EQ(decode_long(got.data()), probe);
+    }
+  }
 }
 
 TEST(RecordFile, DiscardDropsUnsavedChanges) {
