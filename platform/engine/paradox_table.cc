@@ -564,10 +564,15 @@ void ParadoxTable::begin_change() {
   }
 }
 
+bool ParadoxTable::any_dirty() const {
+  if (data_ && data_->dirty()) return true;
+  for (const auto& s : secondaries_)
+    if (s.file->dirty()) return true;
+  return false;
+}
+
 void ParadoxTable::release_if_clean() {
-  for (paradox::RecordFile* f : files())
-    if (f->dirty()) return;
-  release_writer();
+  if (!any_dirty()) release_writer();
 }
 
 void ParadoxTable::hold_writer_lock() {
@@ -840,13 +845,15 @@ void ParadoxTable::save() {
   if (!data_) return;  // opening failed
   // The changes of the failed save went with it, as when its undo works.
   if (undo_pending_) finish_undo();
-  std::vector<paradox::RecordFile*> dirty;
-  for (paradox::RecordFile* f : files())
-    if (f->dirty()) dirty.push_back(f);
-  if (dirty.empty()) {
+  // Most saves (every cursor's close) find nothing to write: that is told
+  // without building the list of files.
+  if (!any_dirty()) {
     release_writer();
     return;
   }
+  std::vector<paradox::RecordFile*> dirty;
+  for (paradox::RecordFile* f : files())
+    if (f->dirty()) dirty.push_back(f);
   // Changes made before the table was found damaged (the first rows of a
   // statement that then met the damage) are not written into it.
   for (paradox::RecordFile* f : files()) {

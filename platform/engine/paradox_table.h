@@ -176,6 +176,8 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   void end_walk() override;
   // How often the files were read again after another process's save.
   uint64_t reloads() const { return reloads_; }
+  // A table any of whose files was found damaged while it was read takes no change.
+  void refuse_if_damaged() const;
 
  private:
   struct Secondary {
@@ -193,8 +195,8 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   void recover();
   void reload_files();
   void release_writer();
-  // A table any of whose files was found damaged while it was read takes no change.
-  void refuse_if_damaged() const;
+  // Whether any of the table's files holds changes not yet written.
+  bool any_dirty() const;
   void write_files(const std::vector<paradox::RecordFile*>& dirty);
   // Replays the journal of a save whose undo failed, before anything else
   // is written; throws when it still cannot be replayed.

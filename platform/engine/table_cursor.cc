@@ -384,6 +384,7 @@ void TableCursor::insert(const Record& record) {
 void TableCursor::update(const Record& record) {
   const paradox::Bytes seen = kept_.record ? kept_.record->bytes() : paradox::Bytes{};
   const uint64_t seen_reloads = seen_reloads_;
+  if (posted_as_it_stands(record, seen, seen_reloads)) return;
   changing([&] {
     paradox::Bytes old = this->record().bytes();
     if (record.bytes().size() != old.size()) throw base::DbError(table_->name() + ": record of another table");
@@ -396,6 +397,20 @@ void TableCursor::update(const Record& record) {
                           DBIERR_LOCKED);
     const paradox::Slot where = current_slot();
     place_on_record(table_->update(old, record.bytes(), where), where);
+  });
+}
+
+// A record posted exactly as the table holds it now (a total stored again
+// unchanged) needs neither the writer lock nor a save. The comparison runs
+// in a read, which first catches up with other programs' saves; a record
+// another program changed since this cursor read it goes the whole way, which
+// refuses it.
+bool TableCursor::posted_as_it_stands(const Record& record, const paradox::Bytes& seen, uint64_t seen_reloads) {
+  return table_->reading([&]() -> bool {
+    table_->refuse_if_damaged();
+    const paradox::Bytes& now = current_record().bytes();
+    if (seen_reloads != table_->reloads() && !seen.empty() && seen != now) return false;
+    return record.bytes() == now;
   });
 }
 

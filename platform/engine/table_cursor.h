@@ -69,6 +69,7 @@ class TableCursor : public Cursor {
   // Runs a change under the table's writer lock, letting go of it again
   // when the change is refused and nothing else waits to be saved.
   void changing(const std::function<void()>& change);
+  bool posted_as_it_stands(const Record& record, const paradox::Bytes& seen, uint64_t seen_reloads);
   void remove_now();
 
   std::shared_ptr<ParadoxTable> table_;

@@ -250,6 +250,85 @@ TEST_F(WriterLock, AnOpenReaderSeesAnotherProcesssSaveAtItsNextStep) {
   EXPECT_EQ(cursor->count(), 1u);
 }
 
+// A row posted exactly as the table holds it (a total stored again
+// unchanged) takes no lock and needs no save, so it goes through beside
+// another process's unsaved change; a changed row is still refused there.
+// The comparison is made with the files as they are now: the row as this
+// cursor read it, after another process saved a change of it, is refused
+// and leaves that change in place.
+TEST_F(WriterLock, ARowPostedUnchangedNeedsNoLockAndFollowsAnotherProcesssSave) {
+  {
+    auto cursor = engine::Database::open_directory(dir_.path())->open_table("Verliezen")->open_cursor();
+    cursor->insert(line(*cursor, 5, "regel", 10));
+    ASSERT_EQ(engine::DbiSaveChanges(cursor.get()), 0);
+  }
+  UnsavedWriter holder(dir_.path());
+  Pipe go, saved;
+  Child changer([&] {
+    go.close_write();
+    saved.close_read();
+    int64_t v = 0;
+    go.receive(v);
+    auto cursor = engine::Database::open_directory(dir_.path())->open_table("Verliezen")->open_cursor();
+    if (!cursor->first()) return 1;
+    engine::Record r = cursor->record();
+    r.set(cursor->schema().require_field("BEDRAG"), 77.0);
+    cursor->update(r);
+    saved.send(engine::DbiSaveChanges(cursor.get()));
+    return 0;
+  });
+  go.close_read();
+  saved.close_write();
+  auto db = engine::Database::open_directory(dir_.path());
+  auto cursor = db->open_table("Verliezen")->open_cursor();
+  const int amount = cursor->schema().require_field("BEDRAG");
+  ASSERT_TRUE(cursor->first());
+  const engine::Record as_read = cursor->record();
+  EXPECT_NO_THROW(cursor->update(as_read));
+  EXPECT_EQ(engine::DbiSaveChanges(cursor.get()), 0);
+
+  go.send(1);
+  int64_t changed_elsewhere = -1;
+  ASSERT_TRUE(saved.receive(changed_elsewhere));
+  ASSERT_EQ(changed_elsewhere, 0);
+  ASSERT_EQ(changer.wait(), 0);
+  try {
+    cursor->update(as_read);
+    ADD_FAILURE() << "the row as read before another process changed it was posted over that change";
+  } catch (const base::DbError& e) {
+    EXPECT_NE(std::string(e.what()).find("changed by another program"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(engine::DbiSaveChanges(cursor.get()), 0);
+  ASSERT_TRUE(cursor->first());
+  const engine::Record now = cursor->record();
+  EXPECT_EQ(now.get(amount).as_float(), 77.0);
+
+  holder.begin();
+  engine::set_lock_wait_ms(200);
+  struct Post {
+    const char* what;
+    double amount;
+    bool goes_through;
+  };
+  const Post posts[] = {{"the row unchanged", 77.0, true}, {"the row changed", 78.0, false}};
+  for (const Post& p : posts) {
+    engine::Record r = now;
+    r.set(amount, p.amount);
+    try {
+      cursor->update(r);
+      EXPECT_TRUE(p.goes_through) << p.what << " went through while another process held the table";
+    } catch (const base::DbError& e) {
+      EXPECT_FALSE(p.goes_through) << p.what << ": " << e.what();
+      EXPECT_EQ(e.code(), engine::DBIERR_LOCKED) << p.what;
+      EXPECT_NE(std::string(e.what()).find("Verliezen.db: table is in use"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(engine::DbiSaveChanges(cursor.get()), 0) << p.what;
+  }
+  ASSERT_EQ(holder.finish(), 0);
+  ASSERT_TRUE(cursor->first());
+  EXPECT_EQ(cursor->record().get(amount).as_float(), 77.0);
+}
+
 // A view (one walk: a statement, a check) reads its table as of one moment:
 // another process's save waits for the view to end, and gives up in time
 // rather than hang; the next statement then sees the save.
