@@ -11,6 +11,9 @@ namespace {
 
 std::atomic<uint64_t> process_reads{0};
 
+// What an opening reads at once: a 2 KiB header and a 4 KiB first block.
+constexpr uint64_t kHeadRead = 0x800 + 0x1000;
+
 }  // namespace
 
 // Whole blocks go straight to the file: no buffer that could hold bytes
@@ -34,15 +37,18 @@ std::unique_ptr<Pager> Pager::open(const std::string& path, const std::string& l
   if (pager->file_->size(pager->file_size_) != os::Error::None)
     throw base::DbError(label + ": cannot read the header", kErrReadError);
   if (pager->file_size_ < 4) throw base::DbError(label + ": not a Paradox table (file too short)", kErrDamaged);
-  // Headers are mostly 2 KiB: one read takes the size field and the header.
-  Bytes head(static_cast<size_t>(std::min<uint64_t>(pager->file_size_, 0x800)));
+  // Headers are mostly 2 KiB and blocks 4 KiB: one read takes the size
+  // field, the header and the first block, which an opening mostly reads
+  // next (the root of a small index, the first records).
+  Bytes head(static_cast<size_t>(std::min<uint64_t>(pager->file_size_, kHeadRead)));
   if (!pager->read_at(0, head.data(), head.size())) throw base::DbError(label + ": cannot read the header", kErrReadError);
   const size_t header_size = get_u16(head.data() + 2);
   if (header_size < 0x58) throw base::DbError(label + ": not a Paradox table", kErrDamaged);
   if (header_size > pager->file_size_)
     throw base::DbError(label + ": damaged header (file shorter than its header)", kErrDamaged);
+  if (header_size < head.size()) pager->after_header_.assign(head.begin() + header_size, head.end());
   head.resize(header_size);
-  if (header_size > 0x800 && !pager->read_at(0, head.data(), header_size))
+  if (header_size > kHeadRead && !pager->read_at(0, head.data(), header_size))
     throw base::DbError(label + ": cannot read the header", kErrReadError);
   pager->header_ = std::move(head);
   pager->header_on_disk_ = pager->header_;
@@ -70,6 +76,11 @@ void Pager::set_block_size(size_t block_size) {
   // and the header's block counts tell when whole blocks are missing.
   blocks_on_disk_ = static_cast<uint32_t>(std::min<uint64_t>(data / block_size, 0xFFFF));
   block_count_ = blocks_on_disk_;
+  // The first block came with the header: it is kept as if read (it was
+  // read at the same moment, under the same lock as the header).
+  if (blocks_on_disk_ > 0 && after_header_.size() >= block_size && cache_.empty() && dirty_.empty())
+    remember(1, std::make_shared<Block>(after_header_.begin(), after_header_.begin() + block_size));
+  Bytes().swap(after_header_);
 }
 
 bool Pager::read_at(uint64_t offset, void* to, size_t n) { return file_->read_at(offset, to, n) == os::Error::None; }

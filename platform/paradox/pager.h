@@ -105,6 +105,7 @@ class Pager {
   uint64_t file_size_ = 0;
   Bytes header_;
   Bytes header_on_disk_;
+  Bytes after_header_;  // what the opening's read took beyond the header, until the block size is known
   bool header_dirty_ = false;
   uint32_t blocks_on_disk_ = 0;
   uint32_t block_count_ = 0;
