@@ -612,3 +612,50 @@ TEST(RecordFile, AnIndexCountChangedOnDiskIsCaughtAfterTheFileIsReadAgain) {
 
 }  // namespace
 }  // namespace paradox
+
+namespace paradox {
+namespace {
+
+// The opening reads the header and the first block at once. Whatever the
+// header's size and the block size, the records read after an opening are
+// those on disk: a header longer than 2 KiB (many fields) moves the first
+// block, and a block larger than what the opening read is read on its own.
+TEST(RecordFile, RecordsReadRightAfterTheOpeningWhateverTheHeaderAndBlockSize) {
+  struct Case {
+    int extra_fields;
+    uint8_t block_code;
+  };
+  const Case cases[] = {{0, 1}, {0, 2}, {0, 4}, {0, 16}, {80, 1}, {80, 4}, {200, 4}, {200, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("extra fields " + std::to_string(c.extra_fields) + ", block code " + std::to_string(c.block_code));
+    TempFiles tmp;
+    FileHeader h = wide_key_header();
+    h.block_code = c.block_code;
+    for (int i = 0; i < c.extra_fields; ++i) {
+      FieldDesc f;
+      f.name = "VELD_MET_EEN_LANGE_NAAM_" + std::to_string(i);
+      f.name.resize(std::min<size_t>(f.name.size(), 25));
+      f.code = kShort;
+      f.size = 2;
+      h.fields.push_back(f);
+    }
+    const size_t record_size = 158 + 2 * static_cast<size_t>(c.extra_fields);
+    std::map<Key, int32_t> model;
+    {
+      auto file = RecordFile::create(tmp.path("Wide.db"), tmp.path("Wide.PX"), h, "Wide.db");
+      for (int32_t i = 0; i < 40; ++i) {
+        Bytes r = make_record({"naam", i}, 1000 + i);
+        r.resize(record_size, 0);
+        file->insert(r);
+        model[{"naam", i}] = 1000 + i;
+      }
+      file->flush();
+    }
+    auto file = RecordFile::open(tmp.path("Wide.db"), tmp.path("Wide.PX"), "Wide.db");
+    if (c.extra_fields >= 200) EXPECT_GT(file->header().header_size, 0x800);
+    expect_same(*file, model);
+  }
+}
+
+}  // namespace
+}  // namespace paradox
