@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 #include "platform/base/errors.h"
 #include "platform/paradox/error_codes.h"
@@ -14,6 +16,51 @@ std::atomic<uint64_t> process_reads{0};
 // What an opening reads at once: a 2 KiB header and a 4 KiB first block.
 constexpr uint64_t kHeadRead = 0x800 + 0x1000;
 
+// The cached blocks of closed files, kept for the files opened next: a call
+// opens and closes the same tables again and again, and then takes no
+// allocation per block read and no free per block at the closing. A spare
+// block is only ever handed out to be read into whole.
+class SpareBlocks {
+ public:
+  BlockPtr take(size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (size_t i = blocks_.size(); i-- > 0;) {
+      if (blocks_[i]->size() != size) continue;
+      BlockPtr b = std::move(blocks_[i]);
+      blocks_[i] = std::move(blocks_.back());
+      blocks_.pop_back();
+      return b;
+    }
+    return nullptr;
+  }
+  // Keeps what no one else holds, up to the limit; the rest is freed.
+  template <typename Blocks, typename Get>
+  void give(Blocks& from, Get get) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& entry : from) {
+      BlockPtr& b = get(entry);
+      if (blocks_.size() >= kMax) return;
+      if (b && b.use_count() == 1) blocks_.push_back(std::move(b));
+    }
+  }
+
+ private:
+  static constexpr size_t kMax = 64;  // 256 KiB of 4 KiB blocks
+  std::mutex mutex_;
+  std::vector<BlockPtr> blocks_;
+};
+
+// Never destroyed: a file closed while the process ends may still give.
+SpareBlocks& spare_blocks() {
+  static SpareBlocks* spare = new SpareBlocks;
+  return *spare;
+}
+
+BlockPtr new_block(size_t size) {
+  BlockPtr b = spare_blocks().take(size);
+  return b ? b : std::make_shared<Block>(size);
+}
+
 }  // namespace
 
 // Whole blocks go straight to the file: no buffer that could hold bytes
@@ -21,7 +68,13 @@ constexpr uint64_t kHeadRead = 0x800 + 0x1000;
 Pager::Pager(std::string path, std::string label, std::unique_ptr<os::File> file, bool writable)
     : path_(std::move(path)), label_(std::move(label)), file_(std::move(file)), writable_(writable) {}
 
-Pager::~Pager() = default;
+Pager::~Pager() { release_cache(); }
+
+void Pager::release_cache() {
+  if (cache_.empty()) return;
+  spare_blocks().give(cache_, [](auto& entry) -> BlockPtr& { return entry.second.block; });
+  cache_.clear();
+}
 
 std::unique_ptr<Pager> Pager::open(const std::string& path, const std::string& label) {
   os::FileSystem& fs = os::file_system();
@@ -78,8 +131,11 @@ void Pager::set_block_size(size_t block_size) {
   block_count_ = blocks_on_disk_;
   // The first block came with the header: it is kept as if read (it was
   // read at the same moment, under the same lock as the header).
-  if (blocks_on_disk_ > 0 && after_header_.size() >= block_size && cache_.empty() && dirty_.empty())
-    remember(1, std::make_shared<Block>(after_header_.begin(), after_header_.begin() + block_size));
+  if (blocks_on_disk_ > 0 && after_header_.size() >= block_size && cache_.empty() && dirty_.empty()) {
+    BlockPtr first = new_block(block_size);
+    std::copy(after_header_.begin(), after_header_.begin() + block_size, first->begin());
+    remember(1, first);
+  }
   Bytes().swap(after_header_);
 }
 
@@ -102,7 +158,7 @@ BlockPtr Pager::read(uint32_t n) {
     return c->second.block;
   }
   if (guard_) guard_->before_disk_read();
-  auto block = std::make_shared<Block>(block_size_);
+  BlockPtr block = new_block(block_size_);
   ++disk_reads_;
   process_reads.fetch_add(1, std::memory_order_relaxed);
   if (!read_at(header_.size() + static_cast<uint64_t>(n - 1) * block_size_, block->data(), block_size_))
@@ -205,7 +261,7 @@ void Pager::sync() {
 void Pager::reload() {
   ++changes_;
   dirty_.clear();
-  cache_.clear();
+  release_cache();
   header_dirty_ = false;
   if (file_->size(file_size_) != os::Error::None) throw base::DbError(label_ + ": cannot read the header", kErrReadError);
   if (file_size_ < header_.size()) throw base::DbError(label_ + ": damaged header (file shorter than its header)");

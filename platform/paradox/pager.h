@@ -96,6 +96,8 @@ class Pager {
   bool read_at(uint64_t offset, void* to, size_t n);
   os::Error write_at(uint64_t offset, const void* from, size_t n);
   void check_writable();
+  // Empties the cache, keeping its blocks for other files to read into.
+  void release_cache();
 
   std::string path_;
   std::string label_;

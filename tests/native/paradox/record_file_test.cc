@@ -620,13 +620,19 @@ namespace {
 // header's size and the block size, the records read after an opening are
 // those on disk: a header longer than 2 KiB (many fields) moves the first
 // block, and a block larger than what the opening read is read on its own.
+// Each file is opened twice, so that the second opening reads into blocks
+// the first one's cache held.
 TEST(RecordFile, RecordsReadRightAfterTheOpeningWhateverTheHeaderAndBlockSize) {
   struct Case {
     int extra_fields;
     uint8_t block_code;
   };
   const Case cases[] = {{0, 1}, {0, 2}, {0, 4}, {0, 16}, {80, 1}, {80, 4}, {200, 4}, {200, 16}};
+  int32_t base = 0;
   for (const Case& c : cases) {
+    // Other values in every file: blocks of the files closed before are
+    // read into again, and must never show what they held.
+    base += 1000;
     SCOPED_TRACE("extra fields " + std::to_string(c.extra_fields) + ", block code " + std::to_string(c.block_code));
     TempFiles tmp;
     FileHeader h = wide_key_header();
@@ -644,16 +650,18 @@ TEST(RecordFile, RecordsReadRightAfterTheOpeningWhateverTheHeaderAndBlockSize) {
     {
       auto file = RecordFile::create(tmp.path("Wide.db"), tmp.path("Wide.PX"), h, "Wide.db");
       for (int32_t i = 0; i < 40; ++i) {
-        Bytes r = make_record({"naam", i}, 1000 + i);
+        Bytes r = make_record({"naam", i}, base + i);
         r.resize(record_size, 0);
         file->insert(r);
-        model[{"naam", i}] = 1000 + i;
+        model[{"naam", i}] = base + i;
       }
       file->flush();
     }
-    auto file = RecordFile::open(tmp.path("Wide.db"), tmp.path("Wide.PX"), "Wide.db");
-    if (c.extra_fields >= 200) EXPECT_GT(file->header().header_size, 0x800);
-    expect_same(*file, model);
+    for (int opening = 0; opening < 2; ++opening) {
+      auto file = RecordFile::open(tmp.path("Wide.db"), tmp.path("Wide.PX"), "Wide.db");
+      if (c.extra_fields >= 200) EXPECT_GT(file->header().header_size, 0x800);
+      expect_same(*file, model);
+    }
   }
 }
 
