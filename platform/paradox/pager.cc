@@ -104,7 +104,6 @@ std::unique_ptr<Pager> Pager::open(const std::string& path, const std::string& l
   if (header_size > kHeadRead && !pager->read_at(0, head.data(), header_size))
     throw base::DbError(label + ": cannot read the header", kErrReadError);
   pager->header_ = std::move(head);
-  pager->header_on_disk_ = pager->header_;
   return pager;
 }
 
@@ -116,10 +115,25 @@ std::unique_ptr<Pager> Pager::create(const std::string& path, const std::string&
   std::unique_ptr<Pager> pager(new Pager(path, label, std::move(f), true));
   pager->header_ = header;
   pager->header_dirty_ = true;
+  pager->header_copied_ = true;  // nothing on disk yet
   pager->block_size_ = block_size;
   pager->flush();
   pager->file_size_ = header.size();
   return pager;
+}
+
+Bytes& Pager::mutable_header() {
+  if (!header_copied_) {
+    header_on_disk_.assign(header_.begin(), header_.end());
+    header_copied_ = true;
+  }
+  header_dirty_ = true;
+  return header_;
+}
+
+void Pager::forget_header_copy() {
+  header_on_disk_.clear();  // its room stays for the next change
+  header_copied_ = false;
 }
 
 void Pager::set_block_size(size_t block_size) {
@@ -205,7 +219,7 @@ void Pager::flush() {
   }
   // A header that came out as it was on disk (an index whose counts did
   // not change, say) is not written again.
-  if (header_ != header_on_disk_) {
+  if (header_changed()) {
     save_step();
     const os::Error e = write_at(0, header_.data(), header_.size());
     if (e != os::Error::None)
@@ -219,7 +233,7 @@ void Pager::flush() {
   for (auto& [n, block] : dirty_) remember(n, block);
   dirty_.clear();
   blocks_on_disk_ = block_count_;
-  header_on_disk_ = header_;
+  forget_header_copy();
   header_dirty_ = false;
 }
 
@@ -227,7 +241,8 @@ void Pager::discard() {
   ++changes_;
   dirty_.clear();
   block_count_ = blocks_on_disk_;
-  header_ = header_on_disk_;
+  if (header_copied_) header_ = header_on_disk_;
+  forget_header_copy();
   header_dirty_ = false;
 }
 
@@ -236,7 +251,7 @@ JournalFile Pager::journal_part() {
   part.path = path_;
   part.old_size = file_size_;
   if (!dirty()) return part;
-  if (header_ != header_on_disk_) part.pieces.emplace_back(0, header_on_disk_);
+  if (header_changed()) part.pieces.emplace_back(0, header_on_disk_);
   for (const auto& entry : dirty_) {
     const uint64_t offset = header_.size() + static_cast<uint64_t>(entry.first - 1) * block_size_;
     if (offset >= file_size_) continue;  // beyond the old end: the truncation undoes it
@@ -265,8 +280,8 @@ void Pager::reload() {
   header_dirty_ = false;
   if (file_->size(file_size_) != os::Error::None) throw base::DbError(label_ + ": cannot read the header", kErrReadError);
   if (file_size_ < header_.size()) throw base::DbError(label_ + ": damaged header (file shorter than its header)");
+  forget_header_copy();
   if (!read_at(0, header_.data(), header_.size())) throw base::DbError(label_ + ": cannot read the header");
-  header_on_disk_ = header_;
   set_block_size(block_size_);
 }
 

@@ -50,10 +50,7 @@ class Pager {
   size_t block_size() const { return block_size_; }
 
   const Bytes& header() const { return header_; }
-  Bytes& mutable_header() {
-    header_dirty_ = true;
-    return header_;
-  }
+  Bytes& mutable_header();
 
   uint32_t block_count() const { return block_count_; }
   uint32_t blocks_on_disk() const { return blocks_on_disk_; }
@@ -98,6 +95,8 @@ class Pager {
   void check_writable();
   // Empties the cache, keeping its blocks for other files to read into.
   void release_cache();
+  bool header_changed() const { return header_copied_ && header_ != header_on_disk_; }
+  void forget_header_copy();
 
   std::string path_;
   std::string label_;
@@ -106,7 +105,10 @@ class Pager {
   size_t block_size_ = 0;
   uint64_t file_size_ = 0;
   Bytes header_;
+  // The header as on disk, copied only once the header is about to change:
+  // while header_copied_ is false the disk holds header_ itself.
   Bytes header_on_disk_;
+  bool header_copied_ = false;
   Bytes after_header_;  // what the opening's read took beyond the header, until the block size is known
   bool header_dirty_ = false;
   uint32_t blocks_on_disk_ = 0;
