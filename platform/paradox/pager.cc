@@ -16,12 +16,17 @@ std::atomic<uint64_t> process_reads{0};
 // What an opening reads at once: a 2 KiB header and a 4 KiB first block.
 constexpr uint64_t kHeadRead = 0x800 + 0x1000;
 
+// Set when the pool of spare blocks is destroyed (the library unloaded, the
+// process ending): a file closed after that frees its blocks as before.
+std::atomic<bool> spare_gone{false};
+
 // The cached blocks of closed files, kept for the files opened next: a call
 // opens and closes the same tables again and again, and then takes no
 // allocation per block read and no free per block at the closing. A spare
 // block is only ever handed out to be read into whole.
 class SpareBlocks {
  public:
+  ~SpareBlocks() { spare_gone = true; }
   BlockPtr take(size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (size_t i = blocks_.size(); i-- > 0;) {
@@ -50,14 +55,16 @@ class SpareBlocks {
   std::vector<BlockPtr> blocks_;
 };
 
-// Never destroyed: a file closed while the process ends may still give.
-SpareBlocks& spare_blocks() {
-  static SpareBlocks* spare = new SpareBlocks;
-  return *spare;
+// Destroyed with the library's other objects, so that unloading the library
+// gives its blocks back to the process's heap.
+SpareBlocks* spare_blocks() {
+  static SpareBlocks spare;
+  return spare_gone ? nullptr : &spare;
 }
 
 BlockPtr new_block(size_t size) {
-  BlockPtr b = spare_blocks().take(size);
+  SpareBlocks* spare = spare_blocks();
+  BlockPtr b = spare ? spare->take(size) : nullptr;
   return b ? b : std::make_shared<Block>(size);
 }
 
@@ -72,7 +79,8 @@ Pager::~Pager() { release_cache(); }
 
 void Pager::release_cache() {
   if (cache_.empty()) return;
-  spare_blocks().give(cache_, [](auto& entry) -> BlockPtr& { return entry.second.block; });
+  if (SpareBlocks* spare = spare_blocks())
+    spare->give(cache_, [](auto& entry) -> BlockPtr& { return entry.second.block; });
   cache_.clear();
 }
 
