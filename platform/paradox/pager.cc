@@ -101,17 +101,24 @@ std::unique_ptr<Pager> Pager::open(const std::string& path, const std::string& l
   // Headers are mostly 2 KiB and blocks 4 KiB: one read takes the size
   // field, the header and the first block, which an opening mostly reads
   // next (the root of a small index, the first records).
-  Bytes head(static_cast<size_t>(std::min<uint64_t>(pager->file_size_, kHeadRead)));
-  if (!pager->read_at(0, head.data(), head.size())) throw base::DbError(label + ": cannot read the header", kErrReadError);
-  const size_t header_size = get_u16(head.data() + 2);
+  uint8_t head[kHeadRead];
+  const size_t got = static_cast<size_t>(std::min<uint64_t>(pager->file_size_, kHeadRead));
+  if (!pager->read_at(0, head, got)) throw base::DbError(label + ": cannot read the header", kErrReadError);
+  const size_t header_size = get_u16(head + 2);
   if (header_size < 0x58) throw base::DbError(label + ": not a Paradox table", kErrDamaged);
   if (header_size > pager->file_size_)
     throw base::DbError(label + ": damaged header (file shorter than its header)", kErrDamaged);
-  if (header_size < head.size()) pager->after_header_.assign(head.begin() + header_size, head.end());
-  head.resize(header_size);
-  if (header_size > kHeadRead && !pager->read_at(0, head.data(), header_size))
-    throw base::DbError(label + ": cannot read the header", kErrReadError);
-  pager->header_ = std::move(head);
+  if (header_size < got) {
+    pager->after_header_ = new_block(got - header_size);
+    std::copy(head + header_size, head + got, pager->after_header_->begin());
+  }
+  if (header_size <= got) {
+    pager->header_.assign(head, head + header_size);
+  } else {
+    pager->header_.resize(header_size);
+    if (!pager->read_at(0, pager->header_.data(), header_size))
+      throw base::DbError(label + ": cannot read the header", kErrReadError);
+  }
   return pager;
 }
 
@@ -153,12 +160,17 @@ void Pager::set_block_size(size_t block_size) {
   block_count_ = blocks_on_disk_;
   // The first block came with the header: it is kept as if read (it was
   // read at the same moment, under the same lock as the header).
-  if (blocks_on_disk_ > 0 && after_header_.size() >= block_size && cache_.empty() && dirty_.empty()) {
-    BlockPtr first = new_block(block_size);
-    std::copy(after_header_.begin(), after_header_.begin() + block_size, first->begin());
-    remember(1, first);
+  if (after_header_ && blocks_on_disk_ > 0 && after_header_->size() >= block_size && cache_.empty() &&
+      dirty_.empty()) {
+    if (after_header_->size() == block_size) {
+      remember(1, after_header_);
+    } else {
+      BlockPtr first = new_block(block_size);
+      std::copy(after_header_->begin(), after_header_->begin() + block_size, first->begin());
+      remember(1, first);
+    }
   }
-  Bytes().swap(after_header_);
+  after_header_.reset();
 }
 
 bool Pager::read_at(uint64_t offset, void* to, size_t n) { return file_->read_at(offset, to, n) == os::Error::None; }

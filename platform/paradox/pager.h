@@ -109,7 +109,7 @@ class Pager {
   // while header_copied_ is false the disk holds header_ itself.
   Bytes header_on_disk_;
   bool header_copied_ = false;
-  Bytes after_header_;  // what the opening's read took beyond the header, until the block size is known
+  BlockPtr after_header_;  // what the opening's read took beyond the header, until the block size is known
   bool header_dirty_ = false;
   uint32_t blocks_on_disk_ = 0;
   uint32_t block_count_ = 0;
