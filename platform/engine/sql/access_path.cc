@@ -3,20 +3,21 @@
 #include "platform/engine/sql/name_case.h"
 
 namespace engine::sql {
-namespace {
 
-using ast::Expr;
-using ast::Op;
-
-void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
+void conjuncts(const ast::Expr* e, std::vector<const ast::Expr*>& out) {
   if (!e) return;
-  if (e->op == Op::And) {
+  if (e->op == ast::Op::And) {
     conjuncts(e->args[0].get(), out);
     conjuncts(e->args[1].get(), out);
   } else {
     out.push_back(e);
   }
 }
+
+namespace {
+
+using ast::Expr;
+using ast::Op;
 
 // A value that stays the same for every row of the table at this depth.
 bool independent_of(const Expr& e, int depth) {

@@ -175,8 +175,12 @@ Truth compared(const Expr& e, const Datum& a, const Datum& b) {
   } catch (const base::DbError& err) {
     throw base::DbError(std::string(err.what()) + " (" + describe(e.pos) + ")");
   }
+  return outcome(e.op, c);
+}
+
+Truth outcome(Op op, int c) {
   bool yes = false;
-  switch (e.op) {
+  switch (op) {
     case Op::Eq: yes = c == 0; break;
     case Op::Ne: yes = c != 0; break;
     case Op::Lt: yes = c < 0; break;

@@ -68,6 +68,9 @@ Truth truth(const ast::Expr& condition, const Env& env);
 // The outcome of comparison e (Eq ... Ge) of two values, by the rules above:
 // unknown when one is null; an error names e's place in the text.
 Truth compared(const ast::Expr& e, const Datum& a, const Datum& b);
+// The outcome of comparison op (Eq ... Ge) whose sides compared as c
+// (negative, zero or positive).
+Truth outcome(ast::Op op, int c);
 
 // Collects one aggregate over the rows of a group.
 class Accumulator {

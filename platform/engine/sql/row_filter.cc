@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/engine/sql/access_path.h"
 #include "platform/engine/sql/read_field.h"
 #include "platform/paradox/field_codec.h"
 
@@ -11,16 +12,6 @@ namespace {
 
 using ast::Expr;
 using ast::Op;
-
-void conjuncts(const Expr* e, std::vector<const Expr*>& out) {
-  if (!e) return;
-  if (e->op == Op::And) {
-    conjuncts(e->args[0].get(), out);
-    conjuncts(e->args[1].get(), out);
-  } else {
-    out.push_back(e);
-  }
-}
 
 bool is_comparison(Op op) {
   return op == Op::Eq || op == Op::Ne || op == Op::Lt || op == Op::Le || op == Op::Gt || op == Op::Ge;
@@ -36,19 +27,6 @@ bool constant_for_walk(const Expr& e, int depth) {
 bool whole_number_field(FieldType type) {
   return type == FieldType::Short || type == FieldType::Long || type == FieldType::AutoInc ||
          type == FieldType::Date || type == FieldType::Time;
-}
-
-Truth outcome(Op op, int c) {
-  bool yes = false;
-  switch (op) {
-    case Op::Eq: yes = c == 0; break;
-    case Op::Ne: yes = c != 0; break;
-    case Op::Lt: yes = c < 0; break;
-    case Op::Le: yes = c <= 0; break;
-    case Op::Gt: yes = c > 0; break;
-    default: yes = c >= 0; break;
-  }
-  return yes ? Truth::True : Truth::False;
 }
 
 int sign(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
