@@ -111,13 +111,7 @@ TEST_F(QuickPaths, APreparedStatementRunAgainFollowsItsValues) {
   };
   for (const auto& params : runs) {
     for (const auto& [n, v] : params) kept->bind(n, v);
-    std::vector<std::string> got;
-    for (const auto& row : kept->query().rows) {
-      std::string line;
-      for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + show(row[i]);
-      got.push_back(line);
-    }
-    EXPECT_EQ(got, query(text, params)) << show(params[0].second) << " " << show(params[1].second);
+    EXPECT_EQ(joined_rows(*kept), query(text, params)) << show(params[0].second) << " " << show(params[1].second);
   }
 }
 

@@ -68,8 +68,13 @@ class SqlTables : public ::testing::Test {
   std::vector<std::string> query(const std::string& text, const std::vector<std::pair<std::string, Value>>& params = {}) {
     auto st = prepare(db_, text);
     for (const auto& [n, v] : params) st->bind(n, v);
+    return joined_rows(*st);
+  }
+
+  // The rows a prepared statement gives, each as its values joined by '|'.
+  static std::vector<std::string> joined_rows(Statement& st) {
     std::vector<std::string> out;
-    for (const auto& row : st->query().rows) {
+    for (const auto& row : st.query().rows) {
       std::string line;
       for (size_t i = 0; i < row.size(); ++i) line += (i ? "|" : "") + show(row[i]);
       out.push_back(line);
