@@ -1,8 +1,10 @@
 // Time and peak memory of one call's work on the loss tables, ours against
 // SQLite on the same data, for one database size per run:
-//   engine_view_bench LINES [REPS] [ours|sqlite|delete|truncate|persist|wal] [--runs=N]
-// (the side argument runs one side alone, for profiling; --runs=N repeats the
-// whole measurement N times in the process, default 1, for the spread).
+//   engine_view_bench LINES [REPS] [SIDES] [--runs=N] [--all-in-one-turn]
+// SIDES is "ours", "sqlite" (its four modes), one mode (delete, truncate,
+// persist, wal) or a comma list of them; default all. One side alone is for
+// profiling. --runs=N repeats the whole measurement N times in the process,
+// default 1, for the spread.
 //
 // Each repetition is one call of the library: open the declarant view of one
 // belastingplichtige (four tables opened, located, filtered and linked through
@@ -54,9 +56,19 @@
 //     TRUNCATE, PERSIST and WAL thus make the commit itself durable, which
 //     ours (and DELETE) leave to the next save.
 //
-// The times come from calls the sides make in turns (ours, then each mode,
-// the first side moving one place on at each repetition), on the heap as
-// the earlier calls left it, as in a program. The memory comes from three
+// The times come from calls the sides make in turns, on the heap as the
+// earlier calls left it, as in a program: ours takes turns with each mode in
+// a pair of its own (ours, then DELETE, then the other way round at the next
+// repetition; then the same with TRUNCATE, and so on), and each ratio
+// compares the two sides of one pair. So every call follows a call of the
+// other engine, and each side comes back to caches that the other has just
+// used. With all five in one turn instead (--all-in-one-turn), SQLite's four
+// modes run the same code one after another and keep it, and their library's
+// data, warm for each other, while ours meets caches that four calls of the
+// other engine have used since its last: that favours SQLite's opening by
+// about a quarter (README, "Speed"). Each pair works for a belastingplichtige
+// of its own, since every call appends a line to the one it works for and
+// ours makes a call in every pair. The memory comes from three
 // calls of each side made alone before them, ours first (so SQLite's figures
 // include what our side keeps resident, as a host would); there the heap is
 // given back to the system before each operation, so that the peak shows
@@ -64,13 +76,13 @@
 // call" is each side's first opening in the process: ours the library's
 // first, SQLite each mode's first (the first mode's also the first time
 // SQLite's code runs).
-// Prints one line per operation, tab-separated: name; median microseconds ours
-// and SQLite DELETE's; peak resident KiB during the operation ours and SQLite
-// DELETE's; the growth of the resident set over the operation ours and SQLite
-// DELETE's; the median microseconds of TRUNCATE, PERSIST and WAL; then for
-// ours, DELETE, TRUNCATE, PERSIST and WAL the lowest and the highest median of
-// the runs. A median is the median of the runs' medians. scripts/bench runs all
-// sizes and prints the table.
+// Prints one line per operation, tab-separated: name; peak resident KiB
+// during the operation ours and SQLite DELETE's; the growth of the resident
+// set over the operation ours and SQLite DELETE's; then for DELETE, TRUNCATE,
+// PERSIST and WAL in turn six figures: the median microseconds of ours in the
+// pair with that mode and of the mode, then the lowest and the highest median
+// of the runs, ours and the mode's. A median is the median of the runs'
+// medians. scripts/bench runs all sizes and prints the table.
 //
 // With VZ_BENCH_COLLECT=<operation> (e.g. "open view again"), a run under
 // valgrind --tool=callgrind --collect-atstart=no counts the instructions of
@@ -364,7 +376,7 @@ class QuietScreen : public store::Screen {
 // Each call() is one GetVerliezen call's work on the tables.
 class Ours {
  public:
-  Ours(const std::string& dir, int32_t id) : id_(id) {
+  explicit Ours(const std::string& dir) {
     engine::define_alias(store::RuntimeAliasName, dir);
     store::SetScreen(&screen_);
     store::CreateDataModule1(nullptr);
@@ -374,7 +386,8 @@ class Ours {
     store::DestroyDataModule1();
     store::SetScreen(nullptr);
   }
-  void call(int rep, Ops& out) {
+  // One call for belastingplichtige id.
+  void call(int32_t id, int rep, Ops& out) {
     store::TDataModule1& dm = *store::DataModule1;
     // The walk over the lines stands for the grid, which reads the lines it
     // shows when the opening lets the controls see them, inside the
@@ -387,7 +400,7 @@ class Ours {
     };
     std::optional<engine::KeepTablesOpen> one_call(std::in_place);
     entry::call_state().declarant = 1;
-    entry::call_state().belastingplichtige_id = id_;
+    entry::call_state().belastingplichtige_id = id;
     out.measure("open view", open_view);
     out.measure("totals statement", [&] {
       entry::call_state().totals_current = false;
@@ -411,7 +424,7 @@ class Ours {
       store::RecomputeTotals();
     });
     out.measure("totals kept prepared", [&] {
-      kept->bind("IDD", engine::Value(id_));
+      kept->bind("IDD", engine::Value(id));
       kept->bind("IDNR", engine::Value(std::to_string(entry::call_state().declarant)));
       kept->execute();
       dm.Tbl_Totalen->refresh();
@@ -425,7 +438,6 @@ class Ours {
 
  private:
   QuietScreen screen_;
-  int32_t id_;
   double shown_ = 0;
   std::unique_ptr<engine::sql::Statement> kept_;
 };
@@ -519,13 +531,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> args;
   int runs = 1;
   bool server = false;
+  bool one_turn = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a.rfind("--runs=", 0) == 0) runs = std::atoi(a.c_str() + 7);
     else if (a == "--server") server = true;
+    else if (a == "--all-in-one-turn") one_turn = true;
     else args.push_back(a);
   }
-  if (args.empty()) fail("usage: engine_view_bench LINES [REPS] [ours|sqlite|delete|truncate|persist|wal] [--runs=N] [--server]");
+  if (args.empty())
+    fail("usage: engine_view_bench LINES [REPS] [ours|sqlite|delete|truncate|persist|wal|a,list] [--runs=N] [--server] "
+         "[--all-in-one-turn]");
   const int64_t lines = std::atoll(args[0].c_str());
   const int reps = args.size() > 1 ? std::atoi(args[1].c_str()) : 15;
   const std::string only = args.size() > 2 ? args[2] : "";
@@ -534,8 +550,9 @@ int main(int argc, char** argv) {
   std::vector<int> sides;
   for (int s = 0; s <= kModeCount; ++s) {
     const bool sqlite = s > 0;
-    const bool named = sqlite && only == kModes[s - 1].side;
-    if (only.empty() || (only == "ours" && !sqlite) || (only == "sqlite" && sqlite) || named) sides.push_back(s);
+    const std::string name = sqlite ? kModes[s - 1].side : "ours";
+    const bool named = ("," + only + ",").find("," + name + ",") != std::string::npos;
+    if (only.empty() || (only == "sqlite" && sqlite) || named) sides.push_back(s);
   }
   if (sides.empty()) fail("unknown side " + only);
   char pattern[] = "/tmp/vz-engine-bench-XXXXXX";
@@ -543,19 +560,26 @@ int main(int argc, char** argv) {
   const std::string dir = pattern;
   make_data(dir, lines);
   const std::string place = server ? copy_to_server(dir) : dir;
-  const int32_t id = static_cast<int32_t>(std::max<int64_t>(1, lines / 10) / 2 + 1);  // one in the middle
+  // The belastingplichtige of each pair (side 1 + i for kModes[i]; ours alone
+  // and all in one turn take the first), in the middle of the table.
+  const int64_t people = std::max<int64_t>(1, lines / 10);
+  auto id_of = [&](int side) { return static_cast<int32_t>(std::min<int64_t>(people, people / 2 + std::max(side, 1))); };
   const bool with_ours = sides.front() == 0;
   std::vector<std::map<std::string, Stat>> stats(kModeCount + 1);
+  // Ours in the pair with each mode (1 + i is kModes[i]); without pairs, the
+  // same figures for every mode.
+  std::vector<std::map<std::string, Stat>> ours_with(kModeCount + 1);
   {
-    std::unique_ptr<Ours> library = with_ours ? std::make_unique<Ours>(place, id) : nullptr;
+    std::unique_ptr<Ours> library = with_ours ? std::make_unique<Ours>(place) : nullptr;
     // Our memory first, while SQLite has not yet run in this process.
     if (library) {
       Ops alone("ours alone", true);
-      for (int rep = 0; rep < 3; ++rep) library->call(rep, alone);
+      for (int rep = 0; rep < 3; ++rep) library->call(id_of(1), rep, alone);
       for (auto& [op, s] : alone.samples()) stats[0][op].add_memory(s);
       // The process's first opening, which logs in to the server (or opens
       // the files) first: one sample, the later calls are the medians.
-      stats[0][kFirstOpen].run_medians.push_back(alone.samples()["open view"].micros.front());
+      for (int m = 1; m <= kModeCount; ++m)
+        ours_with[m][kFirstOpen].run_medians.push_back(alone.samples()["open view"].micros.front());
     }
     // Then SQLite's memory, three calls in each mode alone. Each mode's first
     // opening is its first in the process (the first mode's also meets
@@ -564,34 +588,61 @@ int main(int argc, char** argv) {
     for (int s : sides) {
       if (s == 0) continue;
       Ops alone(std::string(kModes[s - 1].side) + " alone", true);
-      for (int rep = 0; rep < 3; ++rep, ++call) peer_call(peer_path(dir, kModes[s - 1]), kModes[s - 1], id, call, alone);
+      for (int rep = 0; rep < 3; ++rep, ++call)
+        peer_call(peer_path(dir, kModes[s - 1]), kModes[s - 1], id_of(1), call, alone);
       for (auto& [op, sample] : alone.samples()) stats[s][op].add_memory(sample);
       stats[s][kFirstOpen].run_medians.push_back(alone.samples()["open view"].micros.front());
     }
-    // Then the times, memory not measured: the sides take turns, one call
-    // each, so that all meet the same load of the machine and its disk; the
-    // side that starts moves on at each repetition, so that none always
-    // follows the same other.
+    // Then the times, memory not measured: ours takes turns with each mode,
+    // call by call, and the pairs follow each other within a repetition
+    // (ours, DELETE, ours, TRUNCATE, ...; at the next repetition each pair
+    // the other way round), so that every call follows one of the other
+    // engine and all meet the same load of the machine and its disk.
+    std::vector<std::vector<int>> groups;
+    if (with_ours && sides.size() > 1 && !one_turn) {
+      for (size_t k = 1; k < sides.size(); ++k) groups.push_back({0, sides[k]});
+    } else {
+      groups.push_back(sides);
+    }
     for (int run = 0; run < runs; ++run) {
-      std::vector<Ops> ops;
-      for (int s : sides) ops.emplace_back(s == 0 ? "ours" : kModes[s - 1].side);
+      std::vector<std::vector<Ops>> ops(groups.size());
+      for (size_t g = 0; g < groups.size(); ++g)
+        for (int s : groups[g]) ops[g].emplace_back(s == 0 ? "ours" : kModes[s - 1].side);
       for (int rep = 0; rep < reps; ++rep, ++call)
-        for (size_t k = 0; k < sides.size(); ++k) {
-          const size_t at = (k + rep) % sides.size();
-          const int s = sides[at];
-          if (s == 0) library->call(call, ops[at]);
-          else peer_call(peer_path(dir, kModes[s - 1]), kModes[s - 1], id, call, ops[at]);
+        for (size_t g = 0; g < groups.size(); ++g) {
+          const int32_t id = groups.size() > 1 ? id_of(groups[g][1]) : id_of(1);
+          for (size_t k = 0; k < groups[g].size(); ++k) {
+            // The side that starts moves one place on at each repetition,
+            // so that none always follows the same other.
+            const size_t at = (k + rep) % groups[g].size();
+            const int s = groups[g][at];
+            if (s == 0) library->call(id, call, ops[g][at]);
+            else peer_call(peer_path(dir, kModes[s - 1]), kModes[s - 1], id, call, ops[g][at]);
+          }
         }
-      for (size_t k = 0; k < sides.size(); ++k)
-        for (auto& [op, sample] : ops[k].samples()) stats[sides[k]][op].add_times(sample);
+      for (size_t g = 0; g < groups.size(); ++g)
+        for (size_t k = 0; k < groups[g].size(); ++k) {
+          const int s = groups[g][k];
+          for (auto& [op, sample] : ops[g][k].samples()) {
+            if (s != 0) {
+              stats[s][op].add_times(sample);
+            } else if (groups.size() > 1) {
+              ours_with[groups[g][1]][op].add_times(sample);
+            } else {
+              for (int m = 1; m <= kModeCount; ++m) ours_with[m][op].add_times(sample);
+            }
+          }
+        }
     }
   }
   for (const char* op : kPrinted) {
-    auto at = [&](int side) -> Stat& { return stats[side][op]; };
-    std::printf("%s\t%.0f\t%.0f\t%ld\t%ld\t%ld\t%ld", op, at(0).median(), at(1).median(), at(0).peak_kib,
-                at(1).peak_kib, at(0).growth_kib, at(1).growth_kib);
-    for (int s = 2; s <= kModeCount; ++s) std::printf("\t%.0f", at(s).median());
-    for (int s = 0; s <= kModeCount; ++s) std::printf("\t%.0f\t%.0f", at(s).low(), at(s).high());
+    std::printf("%s\t%ld\t%ld\t%ld\t%ld", op, stats[0][op].peak_kib, stats[1][op].peak_kib, stats[0][op].growth_kib,
+                stats[1][op].growth_kib);
+    for (int m = 1; m <= kModeCount; ++m) {
+      const Stat& a = ours_with[m][op];
+      const Stat& b = stats[m][op];
+      std::printf("\t%.0f\t%.0f\t%.0f\t%.0f\t%.0f\t%.0f", a.median(), b.median(), a.low(), a.high(), b.low(), b.high());
+    }
     std::printf("\n");
   }
   std::error_code ec;
