@@ -11,7 +11,6 @@
 #include "platform/engine/names.h"
 #include "platform/engine/paradox_table.h"
 #include "platform/engine/server_database.h"
-#include "platform/paradox/journal.h"
 
 namespace engine {
 namespace {
@@ -47,7 +46,9 @@ class DirectoryDatabase : public Database {
 
   std::shared_ptr<Table> open_table(const std::string& name) override {
     // A table this process has open already is found by the name asked for,
-    // without listing the directory; its file must still be there. Inside
+    // without listing the directory; its file must still be there, which the
+    // open file tells without a search by name (a table deleted meanwhile is
+    // then looked for in the listing, and not found). Inside
     // one ListingScope it is looked for once: the scope's listing, which
     // serves every other search there, would show it all the same. The key
     // of a name asked before is remembered, so a statement run again does
@@ -62,7 +63,7 @@ class DirectoryDatabase : public Database {
       }
     if (hit != asked.end())
       if (auto table = hit->second.table.lock())
-        if ((scope != 0 && hit->second.seen_in_scope == scope) || paradox::file_exists(hit->second.path)) {
+        if ((scope != 0 && hit->second.seen_in_scope == scope) || table->file_still_there()) {
           hit->second.seen_in_scope = scope;
           kept_tables().hold(table);
           return table;
@@ -73,7 +74,7 @@ class DirectoryDatabase : public Database {
     hit = asked.find(asked_key);
     if (hit != asked.end()) {
       if (auto table = hit->second.table.lock())
-        if ((scope != 0 && hit->second.seen_in_scope == scope) || paradox::file_exists(hit->second.path)) {
+        if ((scope != 0 && hit->second.seen_in_scope == scope) || table->file_still_there()) {
           hit->second.seen_in_scope = scope;
           kept_tables().hold(table);
           return table;
@@ -97,14 +98,14 @@ class DirectoryDatabase : public Database {
     auto it = open.find(key);
     if (it != open.end())
       if (auto table = it->second.lock()) {
-        asked[asked_key] = Asked{table, join_path(directory_, *found), scope};
+        asked[asked_key] = Asked{table, scope};
         kept_tables().hold(table);
         return table;
       }
     std::shared_ptr<Table> table = ParadoxTable::open(directory_, *found, &names);
     kept_tables().hold(table);
     open[key] = table;
-    asked[asked_key] = Asked{table, join_path(directory_, *found), scope};
+    asked[asked_key] = Asked{table, scope};
     return table;
   }
 
@@ -141,7 +142,6 @@ class DirectoryDatabase : public Database {
   // An open table by the name it was asked for, and its file as on disk.
   struct Asked {
     std::weak_ptr<Table> table;
-    std::string path;
     uint64_t seen_in_scope = 0;  // the ListingScope in which the file was last found (0: none)
   };
   static std::map<std::string, Asked>& asked_tables() {

@@ -67,6 +67,7 @@ class ParadoxTable : public Table, public std::enable_shared_from_this<ParadoxTa
   ~ParadoxTable() override;
 
   const std::string& name() const override { return name_; }
+  bool file_still_there() override { return data_->still_linked(); }
   std::shared_ptr<const TableSchema> schema() const override { return schema_; }
   // The same without sharing it, for a reader that only looks (no count taken).
   const TableSchema& schema_ref() const { return *schema_; }

@@ -38,6 +38,12 @@ class Table {
   virtual void begin_view() {}
   virtual void end_view() {}
 
+  // Whether the table's file is still where it was opened: false once
+  // another program has deleted it, or replaced it under its name, while
+  // this process keeps it open. Answered through the open file, without
+  // looking its name up again.
+  virtual bool file_still_there() { return true; }
+
   // The steps of one short operation that mostly finds its blocks in the
   // cache (a data set's opening, a reread, a search): each step still reads
   // the table as it is at that step, but once one of them had to take the

@@ -47,6 +47,8 @@ class FaultyFile : public File {
 
   const volatile uint8_t* map_for_reading(size_t n) override { return inner_->map_for_reading(n); }
 
+  bool still_linked() override { return inner_->still_linked(); }
+
  private:
   std::unique_ptr<File> inner_;
   FaultyFileSystem& fs_;

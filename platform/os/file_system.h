@@ -83,6 +83,13 @@ class File {
   // another process rewrites can be read with no system call; nullptr where
   // the system or this implementation does not map (read_at then).
   virtual const volatile uint8_t* map_for_reading(size_t n) = 0;
+  // Whether the file still has its name on disk: false once it has been
+  // deleted, or replaced by another file under its name, while this handle
+  // keeps it open. Cheaper than looking the name up again: on POSIX one call
+  // on the handle; on Windows none for a handle opened without
+  // others_may_delete, which keeps every other handle from deleting or
+  // renaming the file.
+  virtual bool still_linked() = 0;
 };
 
 struct FileInfo {

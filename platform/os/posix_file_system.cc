@@ -113,6 +113,12 @@ class PosixFile : public File {
     set_lock(F_UNLCK, offset);
   }
 
+  bool still_linked() override {
+    TimedSystemCall timed(SystemCall::other);
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 && st.st_nlink > 0;
+  }
+
   const volatile uint8_t* map_for_reading(size_t n) override {
     if (map_) return n <= map_size_ ? map_ : nullptr;
     void* map = ::mmap(nullptr, n, PROT_READ, MAP_SHARED, fd_, 0);

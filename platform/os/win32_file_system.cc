@@ -52,7 +52,7 @@ OVERLAPPED at(uint64_t offset) {
 
 class Win32File : public File {
  public:
-  explicit Win32File(HANDLE h) : h_(h) {}
+  Win32File(HANDLE h, bool others_may_delete) : h_(h), others_may_delete_(others_may_delete) {}
   ~Win32File() override {
     TimedSystemCall timed(SystemCall::close);
     CloseHandle(h_);
@@ -124,8 +124,17 @@ class Win32File : public File {
 
   const volatile uint8_t* map_for_reading(size_t) override { return nullptr; }
 
+  bool still_linked() override {
+    if (!others_may_delete_) return true;
+    TimedSystemCall timed(SystemCall::other);
+    FILE_STANDARD_INFO info;
+    if (!GetFileInformationByHandleEx(h_, FileStandardInfo, &info, sizeof info)) return true;
+    return !info.DeletePending;
+  }
+
  private:
   HANDLE h_;
+  bool others_may_delete_;
 };
 
 std::string join(const std::string& directory, const std::string& name) {
@@ -187,7 +196,7 @@ class Win32FileSystem : public FileSystem {
       }
     }
     error = Error::None;
-    return std::make_unique<Win32File>(h);
+    return std::make_unique<Win32File>(h, options.others_may_delete);
   }
 
   FileInfo stat(const std::string& path) override {

@@ -45,6 +45,8 @@ class Pager {
   const std::string& label() const { return label_; }
   const std::string& path() const { return path_; }
   bool writable() const { return writable_; }
+  // Whether the file still has its name on disk (os::File::still_linked).
+  bool still_linked() { return file_->still_linked(); }
   // Called once the header is parsed; checks that the file holds whole blocks.
   void set_block_size(size_t block_size);
   size_t block_size() const { return block_size_; }

@@ -63,6 +63,8 @@ class RecordFile {
                                             int fold_fields = 0);
 
   const std::string& label() const { return label_; }
+  // Whether the data file still has its name on disk (os::File::still_linked).
+  bool still_linked() { return data_->still_linked(); }
   const FileHeader& header() const { return header_; }
   const std::vector<FieldDesc>& fields() const { return header_.fields; }
   int record_size() const { return header_.record_size; }

@@ -56,6 +56,7 @@ class SwitchedFile : public os::File {
   bool try_lock(uint64_t offset, bool exclusive) override { return file_->try_lock(offset, exclusive); }
   void unlock(uint64_t offset) override { file_->unlock(offset); }
   const volatile uint8_t* map_for_reading(size_t n) override { return file_->map_for_reading(n); }
+  bool still_linked() override { return file_->still_linked(); }
 
  private:
   std::unique_ptr<os::File> file_;

@@ -102,6 +102,12 @@ int main(int argc, char** argv) {
           struct stat st;
           if (stat(path.c_str(), &st) != 0) fail("stat");
         }));
+  // An open table found again asks its open file whether it still has its
+  // name, instead of looking the name up.
+  print("fstat of an open table file", measure(rounds, 1, [&] {
+          struct stat st;
+          if (fstat(fd, &st) != 0) fail("fstat");
+        }));
   print("pread64 of 2 KiB (cached)", measure(rounds, 1, [&] {
           if (pread(fd, block.data(), 2048, 0) < 0) fail("pread");
         }));

@@ -14,6 +14,7 @@
 #include "platform/engine/directory_files.h"
 #include "platform/engine/host_tables.h"
 #include "platform/engine/table.h"
+#include "platform/os/file_system.h"
 #include "tests/native/engine/temp_dir.h"
 
 namespace engine {
@@ -494,6 +495,38 @@ TEST(ListingScope, ARemovedTableIsNoticedInTheNextScope) {
     EXPECT_NE(error_of([&] { db->open_table("Verliezen"); }).find("not found"), std::string::npos);
   }
   EXPECT_NE(error_of([&] { db->open_table("Verliezen"); }).find("not found"), std::string::npos);
+}
+
+// An open table is found again through its open file, which must still
+// have its name: deleted, or replaced by another file under its name, it has
+// not (the table is then looked for in the listing again).
+TEST(OpenFile, KnowsWhenItsNameNoLongerLeadsToIt) {
+  TempDir dir;
+  const std::string path = (std::filesystem::path(dir.path()) / "Verliezen.db").string();
+  const std::string other = (std::filesystem::path(dir.path()) / "Kopie.db").string();
+  os::FileSystem& fs = os::file_system();
+  auto open = [&] {
+    os::OpenOptions options;
+    options.mode = os::OpenMode::ReadWrite;
+    options.others_may_delete = true;  // so that Windows lets it go while open
+    os::Error error;
+    return fs.open(path, options, error);
+  };
+  std::ofstream(path) << "x";
+  auto deleted = open();
+  ASSERT_TRUE(deleted);
+  EXPECT_TRUE(deleted->still_linked());
+  ASSERT_EQ(fs.remove(path), os::Error::None);
+  EXPECT_FALSE(deleted->still_linked());
+#ifndef _WIN32
+  std::ofstream(path) << "x";
+  auto replaced = open();
+  ASSERT_TRUE(replaced);
+  std::ofstream(other) << "y";
+  ASSERT_EQ(fs.rename(other, path), os::Error::None);
+  EXPECT_FALSE(replaced->still_linked());
+  EXPECT_TRUE(open()->still_linked());
+#endif
 }
 
 }  // namespace
