@@ -126,10 +126,11 @@ class Win32File : public File {
 
   bool still_linked() override {
     if (!others_may_delete_) return true;
+    // Windows marks a deleted file "delete pending" until its last handle
+    // closes (Wine leaves the mark out).
     TimedSystemCall timed(SystemCall::other);
     FILE_STANDARD_INFO info;
-    if (!GetFileInformationByHandleEx(h_, FileStandardInfo, &info, sizeof info)) return true;
-    return !info.DeletePending;
+    return !GetFileInformationByHandleEx(h_, FileStandardInfo, &info, sizeof info) || !info.DeletePending;
   }
 
  private:

@@ -499,7 +499,8 @@ TEST(ListingScope, ARemovedTableIsNoticedInTheNextScope) {
 
 // An open table is found again through its open file, which must still
 // have its name: deleted, or replaced by another file under its name, it has
-// not (the table is then looked for in the listing again).
+// not (the table is then looked for in the listing again). On Windows an
+// open table file can be neither deleted nor renamed.
 TEST(OpenFile, KnowsWhenItsNameNoLongerLeadsToIt) {
   TempDir dir;
   const std::string path = (std::filesystem::path(dir.path()) / "Verliezen.db").string();
@@ -508,24 +509,26 @@ TEST(OpenFile, KnowsWhenItsNameNoLongerLeadsToIt) {
   auto open = [&] {
     os::OpenOptions options;
     options.mode = os::OpenMode::ReadWrite;
-    options.others_may_delete = true;  // so that Windows lets it go while open
     os::Error error;
     return fs.open(path, options, error);
   };
   std::ofstream(path) << "x";
-  auto deleted = open();
-  ASSERT_TRUE(deleted);
-  EXPECT_TRUE(deleted->still_linked());
-  ASSERT_EQ(fs.remove(path), os::Error::None);
-  EXPECT_FALSE(deleted->still_linked());
-#ifndef _WIN32
-  std::ofstream(path) << "x";
-  auto replaced = open();
-  ASSERT_TRUE(replaced);
   std::ofstream(other) << "y";
+  auto table_file = open();
+  ASSERT_TRUE(table_file);
+  EXPECT_TRUE(table_file->still_linked());
+#ifdef _WIN32
+  EXPECT_NE(fs.remove(path), os::Error::None);
+  EXPECT_NE(fs.rename(other, path), os::Error::None);
+  EXPECT_TRUE(table_file->still_linked());
+#else
   ASSERT_EQ(fs.rename(other, path), os::Error::None);
-  EXPECT_FALSE(replaced->still_linked());
-  EXPECT_TRUE(open()->still_linked());
+  EXPECT_FALSE(table_file->still_linked());
+  auto again = open();
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->still_linked());
+  ASSERT_EQ(fs.remove(path), os::Error::None);
+  EXPECT_FALSE(again->still_linked());
 #endif
 }
 
