@@ -12,8 +12,8 @@
 // once), close the view storing the total, open the view again as switching
 // declarant does (the tables stay open during a call, see
 // engine::KeepTablesOpen), run the totals statement again, then the same
-// statement kept prepared, and end the call (close the view storing the
-// total, the tables closed). SQLite does the
+// statement kept prepared, twice, and end the call (close the view storing
+// the total, the tables closed). SQLite does the
 // same with the same statements on tables with an index on ID, each change its
 // own transaction, once in each journal mode (DELETE, TRUNCATE, PERSIST, WAL),
 // each mode on its own copy of the data, always with synchronous=FULL. Its
@@ -26,7 +26,11 @@
 // prepared" runs the same statement through an engine::sql::Statement of its
 // own, parsed once in the process (at the first call, not timed), without
 // the data set around it; against "totals statement again", made just before
-// in the same state, it shows what the data layer adds.
+// in the same state, it shows what the data layer adds. Its first run in a
+// call meets its own parse and plan as the previous call left them, long
+// out of the caches, while SQLite's statement was prepared in this call (its
+// connection lives for one call); "totals kept, run again" runs it once more
+// at once, both sides' statements then warm.
 //
 // What each side syncs, per operation (scripts/bench --syncs shows it from a
 // system-call trace; both sides flush with fdatasync, which on Linux flushes a
@@ -227,14 +231,13 @@ struct Stat {
   double high() const { return run_medians.empty() ? 0 : *std::max_element(run_medians.begin(), run_medians.end()); }
 };
 
-const char* const kOps[] = {"open view",       "totals statement",     "append and post", "close storing total",
-                            "open view again", "totals statement again", "totals kept prepared", "end of call"};
 // The first call's opening in the process, printed first and left out of the
 // whole call's sum; "open view" is that of the later calls.
 const char* const kFirstOpen = "open view, 1st call";
 const char* const kPrinted[] = {kFirstOpen,        "open view",            "totals statement",
                                 "append and post", "close storing total",  "open view again",
-                                "totals statement again", "totals kept prepared", "end of call"};
+                                "totals statement again", "totals kept prepared", "totals kept, run again",
+                                "end of call"};
 
 // SQLite's journal modes, each on its own copy of the data.
 struct Mode {
@@ -423,12 +426,14 @@ class Ours {
       entry::call_state().totals_current = false;
       store::RecomputeTotals();
     });
-    out.measure("totals kept prepared", [&] {
+    auto run_kept = [&] {
       kept->bind("IDD", engine::Value(id));
       kept->bind("IDNR", engine::Value(std::to_string(entry::call_state().declarant)));
       kept->execute();
       dm.Tbl_Totalen->refresh();
-    });
+    };
+    out.measure("totals kept prepared", run_kept);
+    out.measure("totals kept, run again", run_kept);
     out.measure("end of call", [&] {
       store::CloseDeclarantView();
       one_call.reset();
@@ -519,6 +524,7 @@ void peer_call(const std::string& path, const Mode& mode, int32_t id, int rep, O
   out.measure("open view again", view);
   out.measure("totals statement again", totals);
   out.measure("totals kept prepared", totals);
+  out.measure("totals kept, run again", totals);
   out.measure("end of call", [&] {
     p->run(kPeerTotals, {"1"}, {id});
     p.reset();
