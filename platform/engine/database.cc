@@ -139,7 +139,7 @@ class DirectoryDatabase : public Database {
   }
   std::vector<std::pair<std::string, std::string>> asked_keys_;
 
-  // An open table by the name it was asked for, and its file as on disk.
+  // An open table by the name it was asked for.
   struct Asked {
     std::weak_ptr<Table> table;
     uint64_t seen_in_scope = 0;  // the ListingScope in which the file was last found (0: none)
