@@ -818,29 +818,31 @@ Slot RecordFile::find_in_block(uint32_t block, const uint8_t* key, Bytes* record
     const uint64_t here = KeyLayout::big_endian(r, number_width);
     return here < wanted ? -1 : (here > wanted ? 1 : 0);
   };
-  auto found = [&](int i, const uint8_t* r) {
-    if (record) copy_record(r, rs, *record);
+  auto found = [&](int i) {
+    if (record) copy_record(record_at(b, i, rs), rs, *record);
     last_found_ = Slot{block, i};
     return last_found_;
+  };
+  // One step of the search: the record at i is the one, or the search keeps
+  // to the side of it where the key lies.
+  int lo = 0, hi = count;
+  auto probe = [&](int i) {
+    const int c = compare(record_at(b, i, rs));
+    if (c < 0)
+      lo = i + 1;
+    else if (c > 0)
+      hi = i;
+    return c == 0;
   };
   // A walk through a secondary index usually asks for the records of a
   // block one after another: the place after the last one found is tried
   // before the search. The key decides, so a guess that is off costs one
   // comparison and changes nothing.
-  int lo = 0, hi = count;
   if (last_found_.block == block) {
+    // Further on (a walk that skipped records), or before: the search
+    // keeps to that side.
     const int after = last_found_.index + 1;
-    if (after >= 0 && after < count) {
-      const uint8_t* r = record_at(b, after, rs);
-      const int c = compare(r);
-      if (c == 0) return found(after, r);
-      // Further on (a walk that skipped records), or before: the search
-      // keeps to that side.
-      if (c < 0)
-        lo = after + 1;
-      else
-        hi = after;
-    }
+    if (after >= 0 && after < count && probe(after)) return found(after);
   }
   // A number key of at most four bytes (an autoincrement NR: the records of
   // a block mostly follow each other) is looked for first where it would lie
@@ -850,24 +852,12 @@ Slot RecordFile::find_in_block(uint32_t block, const uint8_t* key, Bytes* record
     const uint64_t high = KeyLayout::big_endian(record_at(b, hi - 1, rs), number_width);
     if (low < wanted && wanted < high) {
       const int guess = lo + static_cast<int>((wanted - low) * static_cast<uint64_t>(hi - 1 - lo) / (high - low));
-      const uint8_t* r = record_at(b, guess, rs);
-      const int c = compare(r);
-      if (c == 0) return found(guess, r);
-      if (c < 0)
-        lo = guess + 1;
-      else
-        hi = guess;
+      if (probe(guess)) return found(guess);
     }
   }
   while (lo < hi) {
-    int mid = (lo + hi) / 2;
-    const uint8_t* r = record_at(b, mid, rs);
-    const int c = compare(r);
-    if (c == 0) return found(mid, r);
-    if (c < 0)
-      lo = mid + 1;
-    else
-      hi = mid;
+    const int mid = (lo + hi) / 2;
+    if (probe(mid)) return found(mid);
   }
   return {};
 }
